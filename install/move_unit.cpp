@@ -45,9 +45,12 @@ MoveResult Left(LeftReason reason, DWORD error = ERROR_SUCCESS) {
   return {kUnitLeft, reason, error};
 }
 
+// Gone, or going: a name another program deleted while it held the file
+// open stays until it lets go, and Windows refuses even a look at it (the
+// search's listing of the folder grants the look at anything else).
 bool Vanished(const char *name) {
   return GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES &&
-         GetLastError() == ERROR_FILE_NOT_FOUND;
+         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_ACCESS_DENIED);
 }
 
 // An entry that was not copied is left, unless it is gone: moved away
@@ -86,7 +89,9 @@ CopyResult CopyToStaging(const char *name, DWORD *code) {
       continue;
     }
     DiscardStaging();
-    if (!PauseBeforeRetry(*code, attempt++)) return kCopyFailed;
+    // A unit being deleted refuses every access until it is gone.
+    if ((*code == ERROR_ACCESS_DENIED && Vanished(name)) || !PauseBeforeRetry(*code, attempt++))
+      return kCopyFailed;
   }
   return kCopied;
 }

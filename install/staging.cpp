@@ -38,10 +38,17 @@ bool FormName(unsigned n) {
   return fits && AppendWithin(StagingPath, kTargetPathSize, kStagingSuffix);
 }
 
-// Something stands under the name: a file, a folder or a link. A look that
-// fails for another reason than a missing name counts as nothing there;
-// the copy, which never replaces anything, has the last word.
-bool Exists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+// Nothing stands under the name (a file, a folder, a link, a file being
+// deleted), as far as a look can tell: one that finds no such name, or
+// one too long, leaves the name to the copy, which never replaces
+// anything and has the last word. A look that fails otherwise counts as
+// taken: a name the kit holds would make LocateTarget take LIB for the kit.
+bool Free(const char *path) {
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_FILENAME_EXCED_RANGE;
+}
 
 // Tries the staging names from `first` on; leaves the first free one in
 // StagingPath, or StagingPath empty with the reason: names taken (`taken`
@@ -49,7 +56,7 @@ bool Exists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_
 bool ChooseFrom(unsigned first, bool taken) {
   for (Candidate = first; Candidate < kStagingNames; ++Candidate) {
     if (!FormName(Candidate)) continue;
-    if (!Exists(StagingPath) && !Exists(BareName())) return true;
+    if (Free(StagingPath) && Free(BareName())) return true;
     taken = true;
   }
   NoStagingReason = taken ? kLeftNoStagingName : kLeftPathTooLong;
