@@ -64,8 +64,19 @@ DWORD failError[kOpCount];
 int pauses;
 DWORD pausedMs;
 int actAt[kOpCount];
-int failedCallIndex;
+std::string failRecord[kOpCount];
+bool failed;
 std::string lastRecord, recordAtFailure;
+// Other programs' handles: on the file `id` until the clock reaches `until`
+// (0: for good).
+struct Hold {
+  unsigned id;
+  bool shareDelete;
+  DWORD until;
+};
+std::vector<Hold> holds;
+DWORD clockMs;
+bool longPaths;
 std::function<void()> actions[kOpCount];
 DWORD lastError;
 std::vector<std::string> caseSensitive;
@@ -140,14 +151,32 @@ bool Enter(Op op, const std::string &args) {
   log.push_back(std::string(kOpNames[op]) + "(" + args + ")");
   if (++calls[op] == actAt[op] && actions[op]) actions[op]();
   if (cutHook && ChangesTheDisk(op)) cutHook();
-  if (failAt[op] == 0 || calls[op] < failAt[op] || calls[op] >= failAt[op] + failCount[op])
+  if (failAt[op] == 0 || calls[op] < failAt[op]) return false;
+  if (calls[op] == failAt[op])
+    failRecord[op] = lastRecord;
+  else if (failCount[op] == kWhileRecord ? lastRecord != failRecord[op]
+                                         : calls[op] >= failAt[op] + failCount[op])
     return false;
-  if (failedCallIndex < 0) {
-    failedCallIndex = static_cast<int>(log.size()) - 1;
-    recordAtFailure = lastRecord;
-  }
+  if (!failed) recordAtFailure = lastRecord;
+  failed = true;
   lastError = failError[op];
   return true;
+}
+
+const Hold *HoldOn(const Node &node) {
+  for (const Hold &hold : holds)
+    if (hold.id == node.id) return &hold;
+  return nullptr;
+}
+
+// Ends the holds whose time is up; a file deleted while held goes with
+// its last hold.
+void ReleaseHolds() {
+  holds.erase(std::remove_if(holds.begin(), holds.end(),
+                             [](const Hold &h) { return h.until != 0 && h.until <= clockMs; }),
+              holds.end());
+  for (auto it = files.begin(); it != files.end();)
+    it = it->second.deletePending && HoldOn(it->second) == nullptr ? files.erase(it) : ++it;
 }
 
 bool HasPrefix(const std::string &path, const std::string &prefix) {
@@ -159,6 +188,13 @@ bool HasPrefix(const std::string &path, const std::string &prefix) {
 BOOL Fail(DWORD error) {
   lastError = error;
   return FALSE;
+}
+
+// Whether Windows takes a full path this long; sets the error when not.
+bool Fits(const std::string &path, size_t limit = MAX_PATH - 1) {
+  if (longPaths || ToWide(path).size() <= limit) return true;
+  Fail(ERROR_FILENAME_EXCED_RANGE);
+  return false;
 }
 
 // Absolute, with runs of backslashes collapsed and no trailing one but a root's.
@@ -268,11 +304,12 @@ BOOL FillNext(Search &search, Record *found, Name name) {
     auto it = files.find(path);
     if (it == files.end()) continue;  // deleted since the search began
     memset(found, 0, sizeof *found);
-    found->dwFileAttributes =
-        it->second.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    found->dwFileAttributes = it->second.directory ? FILE_ATTRIBUTE_DIRECTORY
+                              : it->second.special ? FILE_ATTRIBUTE_NORMAL
+                                                   : it->second.attributes;
     if (it->second.readOnly) found->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     name(found->cFileName, MAX_PATH, BaseOf(it->first));
-    lastRecord = ToAnsi(BaseOf(it->first));
+    lastRecord = BaseOf(it->first);
     name(found->cAlternateFileName, 14, shortName);
     return TRUE;
   }
@@ -294,6 +331,7 @@ HANDLE StartSearch(const std::string &pattern, Record *found, Name name) {
   const std::string folder =
       pattern.find('\\') == std::string::npos ? cwd : ParentOf(Absolute(pattern));
   const std::string names = pattern.substr(pattern.rfind('\\') + 1);
+  if (!Fits(folder + "\\" + names)) return INVALID_HANDLE_VALUE;
   Search search;
   for (const auto &entry : ShortNamesIn(folder))
     if (MatchWildcard(names.c_str(), BaseOf(entry.first)) ||
@@ -366,6 +404,12 @@ char16_t FoldUnit(char16_t unit) {
   return folds[unit];
 }
 
+std::string FoldName(const std::string &name) {
+  std::u16string wide = ToWide(name);
+  for (char16_t &unit : wide) unit = FoldUnit(unit);
+  return FromWide(wide.c_str());
+}
+
 bool NameLess::operator()(const std::string &a, const std::string &b) const {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
@@ -395,7 +439,10 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
   pauses = 0;
   pausedMs = 0;
   memset(actAt, 0, sizeof actAt);
-  failedCallIndex = -1;
+  failed = false;
+  holds.clear();
+  clockMs = 0;
+  longPaths = false;
   lastRecord.clear();
   recordAtFailure.clear();
   for (auto &action : actions) action = nullptr;
@@ -414,10 +461,21 @@ void AddDirectory(const std::string &path) {
   }
 }
 
-void AddFile(const std::string &path, const std::string &content, bool readOnly) {
+void AddFile(const std::string &path, const std::string &content, bool readOnly, DWORD attributes) {
   const std::string full = Absolute(path);
   AddDirectory(ParentOf(full));
-  files[full] = Node{false, readOnly, false, content, content, ++lastId};
+  files[full] = Node{false, readOnly, false, content, content, ++lastId, attributes};
+}
+
+void HoldFile(const std::string &path, bool shareDelete, DWORD ms) {
+  auto it = files.find(Absolute(path));
+  if (it != files.end()) holds.push_back({it->second.id, shareDelete, ms ? clockMs + ms : 0});
+}
+
+void SetLongPaths(bool on) { longPaths = on; }
+void StartIn(const std::string &folder) {
+  cwd = Absolute(folder);
+  lastRecord.clear();
 }
 
 void MakeCaseSensitive(const std::string &path) { caseSensitive.push_back(Absolute(path)); }
@@ -448,7 +506,6 @@ Tree Durable() {
   for (auto &entry : disk) entry.second.content = entry.second.durable;
   return disk;
 }
-int FailedCallIndex() { return failedCallIndex; }
 std::string RecordAtFailure() { return recordAtFailure; }
 int Pauses() { return pauses; }
 DWORD PausedMs() { return pausedMs; }
@@ -563,6 +620,7 @@ extern "C" int MultiByteToWideChar(UINT, DWORD flags, LPCSTR ansi, int count, LP
 extern "C" BOOL SetCurrentDirectoryA(LPCSTR path) {
   if (Enter(kSetCurrentDirectory, path)) return FALSE;
   const std::string full = Resolve(path);
+  if (!Fits(full, MAX_PATH - 2)) return FALSE;
   if (!IsDirectory(full)) return Fail(ERROR_FILE_NOT_FOUND);
   cwd = full;
   return TRUE;
@@ -571,6 +629,7 @@ extern "C" BOOL SetCurrentDirectoryA(LPCSTR path) {
 extern "C" BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   if (Enter(kCreateDirectory, path)) return FALSE;
   const std::string full = Resolve(path);
+  if (!Fits(full)) return FALSE;
   if (files.count(full)) return Fail(ERROR_ALREADY_EXISTS);
   if (!IsDirectory(ParentOf(full))) return Fail(ERROR_PATH_NOT_FOUND);
   files[full].directory = true;
@@ -612,6 +671,7 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   const bool failsMidway =
       Enter(kCopyFile, std::string(from) + ", " + to + ", " + std::to_string(failIfExists));
   const std::string source = Resolve(from), target = Resolve(to);
+  if (!Fits(source) || !Fits(target)) return FALSE;
   // A path whose last name is a device's names the device, whatever file
   // of that name the folder holds: it reads as nothing, as NUL does, and
   // takes whatever is written to it.
@@ -621,9 +681,11 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   }
   auto src = files.find(source);
   if (src == files.end()) return Fail(ERROR_FILE_NOT_FOUND);
-  if (src->second.directory || src->second.special) return Fail(ERROR_ACCESS_DENIED);
+  if (src->second.directory || src->second.special || src->second.deletePending)
+    return Fail(ERROR_ACCESS_DENIED);
   if (!IsDirectory(ParentOf(target))) return Fail(ERROR_PATH_NOT_FOUND);
   auto dst = files.find(target);
+  if (dst != files.end() && dst->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
   if (dst != files.end()) {
     if (dst == src) return Fail(ERROR_SHARING_VIOLATION);
     if (failIfExists) return Fail(ERROR_FILE_EXISTS);
@@ -634,16 +696,23 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   const std::string content =
       failsMidway ? copied.content.substr(0, copied.content.size() / 2) : copied.content;
   // Nothing of it is on the disk until it is flushed.
-  files[target] = Node{false, copied.readOnly, false, content, "", ++lastId};
+  files[target] = Node{false, copied.readOnly, false, content, "", ++lastId, copied.attributes};
   return failsMidway ? Fail(failError[kCopyFile]) : TRUE;
 }
 
 extern "C" BOOL DeleteFileA(LPCSTR name) {
   if (Enter(kDeleteFile, name)) return FALSE;
+  if (!Fits(Resolve(name))) return FALSE;
   if (IsDevice(Resolve(name))) return Fail(ERROR_ACCESS_DENIED);
   auto it = files.find(Resolve(name));
   if (it == files.end()) return Fail(ERROR_FILE_NOT_FOUND);
-  if (it->second.directory || it->second.readOnly) return Fail(ERROR_ACCESS_DENIED);
+  if (it->second.directory || it->second.readOnly || it->second.deletePending)
+    return Fail(ERROR_ACCESS_DENIED);
+  if (const Hold *hold = HoldOn(it->second)) {
+    if (!hold->shareDelete) return Fail(ERROR_SHARING_VIOLATION);
+    it->second.deletePending = true;
+    return TRUE;
+  }
   files.erase(it);
   return TRUE;
 }
@@ -652,14 +721,20 @@ extern "C" BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   if (Enter(kMoveFileEx, std::string(from) + ", " + to + ", " + std::to_string(flags)))
     return FALSE;
   const std::string source = Resolve(from), target = Resolve(to);
+  if (!Fits(source) || !Fits(target)) return FALSE;
   auto src = files.find(source);
   if (src == files.end()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (src->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
+  const Hold *hold = HoldOn(src->second);
+  if (hold != nullptr && !hold->shareDelete) return Fail(ERROR_SHARING_VIOLATION);
   if (!IsDirectory(ParentOf(target))) return Fail(ERROR_PATH_NOT_FOUND);
   auto dst = files.find(target);
   if (dst == src) return TRUE;
   if (dst != files.end()) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
-    if (dst->second.directory || src->second.directory || dst->second.readOnly)
+    // Windows replaces no file that is open or being deleted.
+    if (dst->second.directory || src->second.directory || dst->second.readOnly ||
+        dst->second.deletePending || HoldOn(dst->second) != nullptr)
       return Fail(ERROR_ACCESS_DENIED);
     files.erase(dst);
   }
@@ -672,15 +747,18 @@ extern "C" BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 extern "C" DWORD GetFileAttributesA(LPCSTR name) {
   if (Enter(kGetFileAttributes, name)) return INVALID_FILE_ATTRIBUTES;
   const std::string path = Resolve(name);
+  if (!Fits(path)) return INVALID_FILE_ATTRIBUTES;
   auto it = files.find(path);
-  if (it == files.end()) {
-    Fail(IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  if (it == files.end() || it->second.deletePending) {
+    Fail(it != files.end()             ? ERROR_ACCESS_DENIED  // a name being deleted
+         : IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND
+                                       : ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
   const Node &node = it->second;
   DWORD attributes = node.directory ? FILE_ATTRIBUTE_DIRECTORY
                      : node.special ? FILE_ATTRIBUTE_NORMAL
-                                    : FILE_ATTRIBUTE_ARCHIVE;
+                                    : node.attributes;
   if (node.readOnly) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
 }
@@ -690,9 +768,12 @@ extern "C" BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
     return FALSE;
   const std::string path = Resolve(name);
   auto it = files.find(path);
+  if (!Fits(path)) return FALSE;
   if (it == files.end())
     return Fail(IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  if (it->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
   it->second.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  it->second.attributes = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
   return TRUE;
 }
 
@@ -701,6 +782,8 @@ extern "C" DWORD GetCurrentProcessId(void) { return kProcessId; }
 extern "C" void Sleep(DWORD milliseconds) {
   ++pauses;
   pausedMs += milliseconds;
+  clockMs += milliseconds;
+  ReleaseHolds();
 }
 
 extern "C" DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD code, DWORD, LPSTR buffer, DWORD size,
@@ -737,12 +820,16 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY
     return INVALID_HANDLE_VALUE;
   const std::string path = Resolve(name);
   auto it = files.find(path);
-  if (access != GENERIC_WRITE || creation != OPEN_EXISTING) {
+  if (!Fits(path)) {
+  } else if (access != GENERIC_WRITE || creation != OPEN_EXISTING) {
     Fail(ERROR_INVALID_PARAMETER);
   } else if (it == files.end()) {
     Fail(IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-  } else if (it->second.directory || it->second.special || it->second.readOnly) {
+  } else if (it->second.directory || it->second.special || it->second.readOnly ||
+             it->second.deletePending) {
     Fail(ERROR_ACCESS_DENIED);
+  } else if (HoldOn(it->second) != nullptr && (~share & (FILE_SHARE_READ | FILE_SHARE_WRITE))) {
+    Fail(ERROR_SHARING_VIOLATION);  // another program reads and writes it
   } else {
     fileHandles.push_back(it->second.id);
     return reinterpret_cast<HANDLE>(kFileHandleBase + fileHandles.size() - 1);

@@ -47,6 +47,12 @@ struct Node {
   std::string content;
   std::string durable;
   unsigned id = 0;  // the file itself, whatever its name: what a handle holds
+  // The attributes a file's search record carries but read-only: archive
+  // for a file written, hidden, system, not content indexed.
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  // Deleted while another program holds it: its name stays, refusing
+  // everything, until that program lets go.
+  bool deletePending = false;
 };
 
 // Windows names: case-preserving, and compared one UTF-16 code unit at a
@@ -61,6 +67,9 @@ using Tree = std::map<std::string, Node, NameLess>;
 // where that uppercase lowercases back to it (so not ı, ſ, ǅ or ς), as
 // Wine's RtlUpcaseUnicodeChar does; glibc's C.UTF-8 gives the mappings.
 char16_t FoldUnit(char16_t unit);
+// A name with each of its code units folded: names Windows takes for one
+// give the same.
+std::string FoldName(const std::string &name);
 
 // Whether a path whose last name is `name` names a device: its stem before
 // any dot or colon, blanks dropped, in any case, is CON, PRN, AUX, NUL,
@@ -100,16 +109,30 @@ void MakeCaseSensitive(const std::string &path);
 // what has no look-alike as "?". Names are kept in UTF-8 and the wide
 // calls give them whole.
 void SetCodePage(UINT codePage);
-void AddFile(const std::string &path, const std::string &content, bool readOnly = false);
+void AddFile(const std::string &path, const std::string &content, bool readOnly = false,
+             DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+// Another program opens the file at `path`, sharing its reading and
+// writing, and its deletion with `shareDelete`, for `ms` milliseconds of
+// the clock the program's pauses advance (0: for good). While it does,
+// Windows refuses to rename or delete the file without that sharing, and
+// keeps the name of a file deleted with it until the hold ends.
+void HoldFile(const std::string &path, bool shareDelete, DWORD ms);
+// Windows' long-path policy: off, every path past 259 UTF-16 units (a
+// working folder past 258) is refused, as Windows refuses it by default.
+void SetLongPaths(bool on);
+// A new process starts in `folder`, whatever folder the last one left.
+void StartIn(const std::string &folder);
 // Makes `path` a link to the folder `target`: every path under it names the
 // same entry under `target`, as a junction or a bind mount does.
 void AddFolderLink(const std::string &path, const std::string &target);
 
 // The nth call (counted from 1) of `op`, and the count - 1 after it, fail
-// with `error`. A copy
+// with `error`; with kWhileRecord, every call after it too as long as the
+// search's record is the one it failed on (the unit being moved). A copy
 // made to fail fails midway: the target holds half of the source, as Wine
 // leaves it, and what it held before is lost. Every other call made to fail
 // has no effect.
+constexpr int kWhileRecord = -1;
 void FailCall(Op op, int nth, DWORD error = kInjectedError, int count = 1);
 // Runs `action` just before the nth call of `op` does anything; this is how
 // a test lets another process change the folders meanwhile.
@@ -125,10 +148,8 @@ Tree Durable();
 // The pauses the program made (Sleep), and their total length.
 int Pauses();
 DWORD PausedMs();
-// Where in Log() the call made to fail stands; -1 when none failed.
-int FailedCallIndex();
-// The name in the search's last record when the call made to fail failed:
-// the unit being moved then, if any.
+// The name in the search's last record when the call made to fail failed
+// (the unit being moved then, if any), as the box shows it.
 std::string RecordAtFailure();
 // The text the double's FormatMessageA gives for a code, without the line
 // break it ends with; empty for a code it has none for.

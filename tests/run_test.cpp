@@ -1,7 +1,7 @@
-// What only the double can set up or see: the order of the platform calls,
-// momentary refusals and the pauses they cost, the box's texts at their
-// limits, and the memory of names. Every kit of files, run on every runner,
-// is in tests/kits.
+// What only the double can set up or see: momentary refusals and the
+// pauses they cost, the box's texts at their limits, the memory of names
+// and the path at a drive root. Every kit of files, run on every runner, is
+// in tests/kits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,10 +24,7 @@ using Units = std::map<std::string, std::string>;  // name -> content
 
 const char kKit[] = "C:\\Kit";
 const char kLib[] = "C:\\Kit\\LIB";
-const std::string kInstalled = TextOf(kTextInstalled);
 const std::string kRemedy = TextOf(kTextRemedyInUse);
-// The double's process id makes this run's staging file name.
-const char kStagingName[] = "~kalvo-4242.tmp";
 
 void AddUnits(const Units &units) {
   for (const auto &unit : units) fake::AddFile(std::string(kKit) + "\\" + unit.first, unit.second);
@@ -37,15 +34,6 @@ std::string Lookup(const std::string &directory, const std::string &name) {
   auto it = fake::Files().find(directory + "\\" + name);
   return it == fake::Files().end() || it->second.directory ? std::string("<none>")
                                                            : it->second.content;
-}
-
-// The units a box names, each with its reason.
-std::map<std::string, std::string> Named(const std::string &text) {
-  std::map<std::string, std::string> named;
-  for (const std::string &line : Lines(text))
-    if (line.find(": ") != std::string::npos && line.rfind("KALVO", 0) != 0)
-      named[line.substr(0, line.find(": "))] = line.substr(line.find(": ") + 2);
-  return named;
 }
 
 std::string Counted(TextKey key, unsigned count) { return WithCount(TextOf(key), count); }
@@ -59,67 +47,6 @@ std::string LeftLine(unsigned count) {
 std::string ReasonOf(DWORD code) {
   const std::string text = fake::SystemText(code);
   return text.empty() ? Counted(kTextSystemError, code) : text;
-}
-
-TEST(Run, CallsThePlatformInTheOrderOfAMove) {
-  fake::Reset(kKit);
-  fake::AddFile("C:\\Kit\\a.dcu", "A");
-  fake::AddFile("C:\\Kit\\b.dcu", "B");
-  EXPECT_EQ(RunInstaller(), 0);
-  const std::string staging = "C:\\Kit\\LIB\\~kalvo-4242.tmp";
-  const std::string flush[] = {"CreateFileA(" + staging + ", 1073741824, 7, 3)",
-                               "FlushFileBuffers()", "CloseHandle()"};
-  const std::vector<std::string> expected = {
-      "GetCurrentDirectoryA(499)",
-      "GetWindowsDirectoryW(500)",  // is the working folder one of Windows' own?
-      "GetSystemDirectoryW(500)",
-      "GetSystemWow64DirectoryW(500)",
-      "SetCurrentDirectoryA(C:\\Kit\\LIB)",
-      "CreateDirectoryA(C:\\Kit\\LIB)",
-      "SetCurrentDirectoryA(C:\\Kit)",
-      "GetFileAttributesA(" + staging + ")",  // a staging name free in LIB
-      "GetFileAttributesA(~kalvo-4242.tmp)",  // and in the kit
-      "FindFirstFileA(*.dcu)",
-      "CopyFileA(a.dcu, " + staging + ", 1)",  // never over anything
-      "GetFileAttributesA(~kalvo-4242.tmp)",   // once: is LIB the kit itself?
-      flush[0],
-      flush[1],
-      flush[2],  // the copy on the disk before it counts
-      "MoveFileExA(" + staging + ", C:\\Kit\\LIB\\a.dcu, 1)",
-      "DeleteFileA(a.dcu)",
-      "FindNextFileA()",
-      "CopyFileA(b.dcu, " + staging + ", 1)",  // a writable unit: seven calls
-      flush[0],
-      flush[1],
-      flush[2],
-      "MoveFileExA(" + staging + ", C:\\Kit\\LIB\\b.dcu, 1)",
-      "DeleteFileA(b.dcu)",
-      "FindNextFileA()",
-      "FindClose()",
-      "MessageBoxA(install.exe, KALVO successfully installed!, 0)",
-  };
-  EXPECT_EQ(fake::Log(), expected);
-}
-
-TEST(Run, FailedCopiesKeepTheirSourcesAndAreNamedWithTheirReasons) {
-  fake::Reset(kKit);
-  fake::AddFile("C:\\Kit\\a.dcu", "A");
-  fake::AddFile("C:\\Kit\\b.dcu", "B");
-  fake::AddFile("C:\\Kit\\c.dcu", "C");
-  fake::AddFile("C:\\Kit\\LIB\\a.dcu", "locked", true);
-  fake::Files()["C:\\Kit\\c.dcu"].special = true;
-  EXPECT_EQ(RunInstaller(), 1);
-  EXPECT_EQ(Lookup(kKit, "a.dcu"), "A");
-  EXPECT_EQ(Lookup(kLib, "a.dcu"), "locked");
-  EXPECT_EQ(Lookup(kLib, "b.dcu"), "B");
-  EXPECT_EQ(Lookup(kLib, kStagingName), "<none>");
-  // A refused read is tried again (c.dcu, three times); a read-only
-  // namesake refuses for good and is not.
-  EXPECT_EQ(fake::Pauses(), 3);
-  EXPECT_EQ(fake::Boxes().back().text, LeftLine(2) +
-                                           "\na.dcu: Access is denied."
-                                           "\nc.dcu: Access is denied.\n" +
-                                           kRemedy);
 }
 
 // The one test that spells out the box's sentences that take a count; the
@@ -140,26 +67,12 @@ TEST(Run, SentencesWithACountReadExactly) {
   }
 }
 
-// A name is shown whole up to 128 bytes, letters outside ASCII included;
-// longer ones are cut, never inside a character.
-TEST(Run, NamesOfUnitsLeftAreShownWholeOrCutAtACharacter) {
-  fake::Reset(kKit);
-  fake::AddFile("C:\\Kit\\LIB", "not a folder");
-  const std::string cyrillic =
-      "\xD0\x9C\xD0\xBE\xD0\xB4\xD1\x83\xD0\xBB\xD1\x8C.dcu";  // Модуль.dcu
-  const std::string longName = "x" + std::string(125, 'y') + "\xC3\xA9" + ".dcu";  // é at 126
-  const Units units = {{cyrillic, "M"}, {longName, "L"}};
-  AddUnits(units);
-  EXPECT_EQ(RunInstaller(), 1);
-  const auto named = Named(fake::Boxes().back().text);
-  EXPECT_EQ(named.count(cyrillic), 1u);
-  EXPECT_EQ(named.count("x" + std::string(124, 'y') + "..."), 1u) << "cut before the \xC3\xA9";
-}
-
-// The longest names Windows allows, with the longest reason the double
-// knows: the text is cut where it must be and stays under 2 KiB.
+// The longest names Windows allows (their paths reach past 259 characters:
+// the long-path policy is on), with the longest reason the double knows:
+// the text is cut where it must be and stays under 2 KiB.
 TEST(Run, TextOfTheLongestNamesStaysUnderTwoKilobytes) {
   fake::Reset(kKit);
+  fake::SetLongPaths(true);
   Units units;
   for (char c = 'a'; c <= 'g'; ++c) units[std::string(MAX_PATH - 5, c) + ".dcu"] = "unit";
   AddUnits(units);

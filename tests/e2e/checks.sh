@@ -36,14 +36,3 @@ install_expect() {
   [ "$STATUS" = "$status" ] || fail "exit status $STATUS, expected $status"
   [ "$TEXT" = "$text" ] || fail "text '$TEXT', expected '$text' $BOX_NOTE"
 }
-
-# names_left COUNT NAME...: the run exited 1, its box's first line counts
-# COUNT units left, and it names exactly the NAMEs.
-names_left() {
-  local count="$1" name lines; shift
-  [ "$STATUS" = 1 ] || fail "exit status $STATUS, expected 1"
-  [ "$(head -1 <<<"$TEXT")" = "$(left_line "$count")" ] || fail "first line '$(head -1 <<<"$TEXT")'"
-  for name in "$@"; do grep -qF "$name: " <<<"$TEXT" || fail "$name not named in '$TEXT'"; done
-  lines=$(grep -c ': ' <<<"$(tail -n +2 <<<"$TEXT")")
-  [ "$lines" = "$#" ] || [ "$TEXT_CUT" = yes ] || fail "$lines units named, expected $#: '$TEXT'"
-}

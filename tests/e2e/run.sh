@@ -13,6 +13,7 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/runner_$RUNNER.sh"
 source "$HERE/checks.sh"
 source "$HERE/scenarios.sh"
+source "$HERE/../report.sh"
 # E2E_ONLY="name ..." runs just those scenarios.
 [ -n "${E2E_ONLY:-}" ] && read -ra SCENARIOS <<<"$E2E_ONLY"
 
@@ -20,17 +21,13 @@ runner_start || exit 1
 trap 'runner_stop; rm -rf "$SCRATCH"' EXIT
 SCRATCH="$(mktemp -d /tmp/kalvo-e2e-XXXXXX)"
 
-passed=0 failed=0
 for scenario in "${SCENARIOS[@]}"; do
   KIT="$SCRATCH/$scenario/kit"
   mkdir -p "$KIT"
   FAILURES=0
-  (cd "$KIT" && "scenario_$scenario") >"$SCRATCH/$scenario.log" 2>&1
-  if [ $? -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok    $RUNNER $scenario"
-  else
-    failed=$((failed + 1)); echo "FAIL  $RUNNER $scenario"; sed 's/^/      /' "$SCRATCH/$scenario.log"
-  fi
+  problems=""
+  (cd "$KIT" && "scenario_$scenario") >"$SCRATCH/$scenario.log" 2>&1 ||
+    problems="$(cat "$SCRATCH/$scenario.log") (failed)"
+  report "$RUNNER $scenario" "$problems"
 done
-echo "e2e $RUNNER: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report_summary "e2e $RUNNER"

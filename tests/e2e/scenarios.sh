@@ -21,7 +21,8 @@ scenario_disk_full_during_replacement() {
   head -c 3M /dev/urandom >../old.dcu; head -c 6M /dev/urandom >../new.dcu
   mkdir LIB; cp ../old.dcu LIB/b.dcu; cp ../new.dcu b.dcu
   run_installer
-  names_left 1 b.dcu
+  [ "$STATUS" = 1 ] && [ "$(head -1 <<<"$TEXT")" = "$(text left_one 1)" ] && grep -q '^b.dcu: ' <<<"$TEXT" ||
+    fail "status $STATUS, '$TEXT': b.dcu not named as the one unit left"
   same_file LIB/b.dcu ../old.dcu; same_file b.dcu ../new.dcu; no_staging
   [ "$(ls LIB)" = b.dcu ] || fail "LIB holds $(ls LIB | tr '\n' ' ')"
   done_checks

@@ -124,7 +124,7 @@ bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::strin
                std::string *error) {
   *kitDir = KitDirUnder(kit, root);
   if (phase == 0 && !MakeFolders(*kitDir)) return Refuse(error, "cannot make " + *kitDir);
-  for (const Entry &entry : kit.phases[phase]) {
+  for (const Entry &entry : kit.phases[phase].entries) {
     const std::string path = OnDisk(*kitDir, entry.path);
     if (!MakeFolders(ParentOf(path))) return Refuse(error, "cannot make " + ParentOf(path));
     bool made = true;

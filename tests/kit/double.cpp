@@ -61,7 +61,9 @@ bool LayEntry(const Kit &kit, const Entry &entry, std::string *error) {
   if (!OnDouble(kit, entry.path, &path)) return *error = "no Windows path for " + entry.path, false;
   switch (entry.kind) {
     case kFile:
-      fake::AddFile(path, ContentOf(entry.content), entry.readOnly);  // the double keeps no times
+      // the double keeps no times
+      fake::AddFile(path, ContentOf(entry.content), entry.readOnly,
+                    FILE_ATTRIBUTE_ARCHIVE | entry.attributes);
       break;
     case kDirectory:
       fake::AddDirectory(path);
@@ -89,7 +91,7 @@ int OpOf(const std::string &name) {
 }
 
 bool LayOnDouble(const Kit &kit, size_t phase, std::string *error) {
-  for (const Entry &entry : kit.phases[phase])
+  for (const Entry &entry : kit.phases[phase].entries)
     if (!LayEntry(kit, entry, error)) return false;
   return true;
 }
@@ -111,11 +113,14 @@ bool SetActions(const Kit &kit, std::vector<std::string> *done, std::string *err
                      [&kit, actions, done] {
                        std::string ignored, path;
                        for (const Action *action : actions) {
-                         if (action->remove && OnDouble(kit, action->entry.path, &path))
+                         if (!OnDouble(kit, action->entry.path, &path)) continue;
+                         if (action->kind == Action::kRemove)
                            fake::Files().erase(path);
-                         else if (!action->remove)
+                         else if (action->kind == Action::kHold)
+                           fake::HoldFile(path, action->shareDelete, action->holdMs);
+                         else
                            LayEntry(kit, action->entry, &ignored);
-                         if (OnDouble(kit, action->entry.path, &path)) done->push_back(path);
+                         if (action->kind != Action::kHold) done->push_back(path);
                        }
                      });
   }
@@ -138,6 +143,7 @@ Snapshot SnapshotDouble(const fake::Tree &files = fake::Files()) {
     node.kind = entry.second.directory ? kDirectory : entry.second.special ? kFifo : kFile;
     node.hash = node.kind == kFile ? HashOf(entry.second.content) : 0;
     node.readOnly = entry.second.readOnly;
+    node.attributes = entry.second.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     snapshot[path] = node;
   }
   return snapshot;
@@ -157,7 +163,7 @@ void CountAsBefore(const std::vector<std::string> &done, Run *run) {
 }
 
 // Lays out the kit afresh, then runs each phase, calling `judge` on each
-// run, and with `cuts` also on what the disk holds at each instant a power
+// run with its phase, and with `cuts` also on what the disk holds at each instant a power
 // cut could strike; false with *error when the kit cannot be laid out here.
 template <typename Judge>
 bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bool cuts = false) {
@@ -167,6 +173,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
   fake::Reset(KitDir(kit), commandLine);
   if (kit.caseSensitive) fake::MakeCaseSensitive(KitDir(kit));
   fake::SetCodePage(kit.codePage);
+  fake::SetLongPaths(kit.longPaths);
   std::vector<Fail> fails = kit.fails;
   if (extra != nullptr) fails.push_back(*extra);
   for (const Fail &fail : fails) {
@@ -178,6 +185,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
   if (!SetActions(kit, &done, error)) return false;
   for (size_t phase = 0; phase < kit.phases.size(); ++phase) {
     if (!LayOnDouble(kit, phase, error)) return false;
+    fake::StartIn(KitDir(kit));
     Run run;
     run.before = SnapshotDouble();
     const size_t boxes = fake::Boxes().size();
@@ -194,7 +202,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
       atCut.before = run.before;
       atCut.after = SnapshotDouble(fake::Durable());
       CountAsBefore(done, &atCut);
-      judge(atCut, which + "power cut " + std::to_string(++cut) + ": ");
+      judge(atCut, phase, which + "power cut " + std::to_string(++cut) + ": ");
     };
     if (cuts) fake::BeforeEachChange(judgeCut);
     run.status = RunInstaller();
@@ -213,7 +221,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
     run.callsCounted = true;
     for (int op = 0; op < fake::kOpCount; ++op)
       run.calls[fake::kOpNames[op]] = fake::Calls(static_cast<fake::Op>(op)) - callsBefore[op];
-    if (!cuts) judge(run, which);
+    if (!cuts) judge(run, phase, which);
   }
   return true;
 }
@@ -233,45 +241,46 @@ ErrorTexts DoubleErrorTexts() {
   return texts;
 }
 
-std::vector<std::string> RunOnDouble(const Kit &kit, std::string *outcome) {
+std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *outcome, int *cuts) {
   std::vector<std::string> problems;
   std::string error;
   const ErrorTexts errors = DoubleErrorTexts();
   const bool played = Play(
       kit, nullptr,
-      [&](const Run &run, const std::string &which) {
-        for (const std::string &problem : Judge(kit, "double", DoubleKitFolder(kit), run, errors))
+      [&](const Run &run, size_t phase, const std::string &which) {
+        if (cuts != nullptr) ++*cuts;
+        for (const std::string &problem :
+             Judge(kit, phase, "double", DoubleKitFolder(kit), run, errors))
           problems.push_back(which + problem);
-        if (outcome != nullptr)
-          *outcome = OutcomeOf(kit, "double", DoubleKitFolder(kit), run, errors);
+        if (outcome == nullptr) return;
+        if (phase > 0) outcome->push_back("then");
+        for (const std::string &line : OutcomeOf(DoubleKitFolder(kit), run, errors))
+          outcome->push_back(line);
       },
-      &error);
+      &error, cuts != nullptr);
   if (!played) problems.push_back(error);
   return problems;
 }
 
-std::vector<std::string> RunPowerCuts(const Kit &kit, int *cuts) {
-  std::vector<std::string> problems;
-  std::string error;
-  const ErrorTexts errors = DoubleErrorTexts();
-  const bool played = Play(
-      kit, nullptr,
-      [&](const Run &run, const std::string &which) {
-        ++*cuts;
-        for (const std::string &problem : Judge(kit, "double", DoubleKitFolder(kit), run, errors))
-          problems.push_back(which + problem);
-      },
-      &error, true);
-  if (!played) problems.push_back(error);
-  return problems;
-}
+static_assert(kLasting == fake::kWhileRecord, "a lasting failure is one for the unit being moved");
 
 std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<bool> *called) {
+  // Each call fails once as a failing device, as denied access, as a file
+  // another program holds for a moment, as a full disk; and as a file held
+  // for as long as its unit is being moved.
+  const Fail kinds[] = {{"", 0, "gen_failure", 1},
+                        {"", 0, "access_denied", 1},
+                        {"", 0, "sharing_violation", 1},
+                        {"", 0, "disk_full", 1},
+                        {"", 0, "sharing_violation", kLasting}};
   std::vector<std::string> problems;
   std::string error;
   int calls[fake::kOpCount] = {};
-  Play(
-      kit, nullptr, [&](const Run &, const std::string &) {}, &error);
+  if (!Play(
+          kit, nullptr, [](const Run &, size_t, const std::string &) {}, &error))
+    return {error};
+  // A kit with a failure or a race of its own is that case alone.
+  if (!kit.fails.empty() || !kit.actions.empty() || fake::Log().size() > kMatrixCalls) return {};
   for (int op = 0; op < fake::kOpCount; ++op) {
     calls[op] = fake::Calls(static_cast<fake::Op>(op));
     if (calls[op] > 0) (*called)[op] = true;
@@ -279,22 +288,29 @@ std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<b
   const ErrorTexts errors = DoubleErrorTexts();
   for (int op = 0; op < fake::kOpCount; ++op) {
     for (int nth = 1; nth <= calls[op]; ++nth) {
-      const Fail fail{fake::kOpNames[op], nth, std::to_string(fake::kInjectedError), 1};
-      const std::string which =
-          std::string(fake::kOpNames[op]) + " call " + std::to_string(nth) + " fails: ";
-      Play(
-          kit, &fail,
-          [&](const Run &run, const std::string &phase) {
-            const Fault fault{fake::kOpNames[op], fake::kInjectedError, fake::RecordAtFailure()};
-            for (const std::string &problem :
-                 Judge(kit, "double", DoubleKitFolder(kit), run, errors, &fault))
-              problems.push_back(which + phase + problem);
-          },
-          &error);
-      ++*runs;
+      // In a kit of many units, the first calls and the last stand for all.
+      if (nth > kFailedCallsOfAKind && nth < calls[op]) continue;
+      for (Fail fail : kinds) {
+        // Windows refuses a look at a file's attributes only while it is
+        // being deleted: the listing of its folder grants the look.
+        if (op == fake::kGetFileAttributes && fail.error == "access_denied") continue;
+        fail.op = fake::kOpNames[op];
+        fail.nth = nth;
+        const std::string which = fail.op + " call " + std::to_string(nth) + " fails with " +
+                                  fail.error + (fail.count == kLasting ? " for good: " : ": ");
+        Play(
+            kit, &fail,
+            [&](const Run &run, size_t phase, const std::string &during) {
+              const Fault fault{fail.op, ErrorCode(fail.error), fake::RecordAtFailure()};
+              for (const std::string &problem :
+                   Judge(kit, phase, "double", DoubleKitFolder(kit), run, errors, &fault))
+                problems.push_back(which + during + problem);
+            },
+            &error);
+        ++*runs;
+      }
     }
   }
-  if (!error.empty()) problems.push_back(error);
   return problems;
 }
 

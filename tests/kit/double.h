@@ -16,18 +16,21 @@ std::string DoubleKitFolder(const Kit &kit);
 ErrorTexts DoubleErrorTexts();
 
 // Runs every phase of the kit and judges each run; returns the problems,
-// each prefixed with the run it was found in. *outcome gets the last run's.
-std::vector<std::string> RunOnDouble(const Kit &kit, std::string *outcome = nullptr);
+// each prefixed with the run it was found in. *outcome gets each run's
+// outcome, "then" between them, as the kit writes it. With `cuts`, a power
+// cut strikes at each instant that could make a difference (just before
+// each call that can change what the disk holds, and at the end of each
+// run) and what the disk holds then is judged; *cuts counts them.
+std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *outcome = nullptr,
+                                     int *cuts = nullptr);
 
-// Runs the kit with a power cut at each instant that could make a
-// difference (just before each call that can change what the disk holds,
-// and at the end of each run), and judges what the disk holds then; *cuts
-// counts them.
-std::vector<std::string> RunPowerCuts(const Kit &kit, int *cuts);
-
-// Runs the kit once for every call of every kind that a plain run makes,
-// that call made to fail; *runs counts them and *called gets the kinds of
-// call made at all.
+// Runs the kit once for every call of every kind that a plain run makes
+// (in a kit of many units, for the first calls of a kind and its last), and
+// for each way of failing, that call made to fail; *runs counts them and
+// *called gets the kinds of call made at all. A kit with a failure or a race
+// of its own, or whose runs make more than kMatrixCalls calls, is left out.
+constexpr int kFailedCallsOfAKind = 12;
+constexpr size_t kMatrixCalls = 500;
 std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<bool> *called);
 
 }  // namespace kits

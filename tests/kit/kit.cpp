@@ -70,9 +70,8 @@ std::string Utf8(char16_t unit) {
 }
 
 // `folded-alike`: a unit under "<c>.dcu" for every code unit c that
-// Windows folds to another, and for what it folds to; of each group of
-// names folded alike, one goes to LIB and the others are left. The fold is
-// the double's, which tests/win32/platform_tables.sh holds to Wine's.
+// Windows folds to another, and for what it folds to. The fold is the
+// double's, which tests/win32/platform_tables.sh holds to Wine's.
 void FoldedAlike(Kit *kit) {
   std::map<char16_t, std::vector<std::string>> groups;
   for (unsigned c = 0; c < 0x10000; ++c) {
@@ -82,20 +81,22 @@ void FoldedAlike(Kit *kit) {
     if (group.empty()) group.push_back(Utf8(upper) + ".dcu");
     group.push_back(Utf8(static_cast<char16_t>(c)) + ".dcu");
   }
-  for (const auto &group : groups) {
-    for (const std::string &name : group.second) kit->phases.back().push_back({kFile, name, name});
-    kit->common.twins.push_back(group.second);
-  }
-  kit->common.twinReason = "reason_name_taken";
+  for (const auto &group : groups)
+    for (const std::string &name : group.second)
+      kit->phases.back().entries.push_back({kFile, name, name});
 }
 
 // The layout lines: file, dir, link, hardlink, fifo, units.
 bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) {
   Entry entry;
   const std::string &verb = w[0];
-  if (verb == "units" && w.size() == 2) {
-    for (int i = 1; i <= std::stoi(w[1]); ++i)
-      entries->push_back({kFile, "u" + std::to_string(i) + ".dcu", "unit " + std::to_string(i)});
+  if (verb == "units" && (w.size() == 2 || w.size() == 3)) {
+    for (int i = 1; i <= std::stoi(w[1]); ++i) {
+      const std::string unit = "unit " + std::to_string(i);
+      const std::string fill = w.size() == 3 ? ContentOf("random:" + w[2]) : "";
+      entries->push_back({kFile, "u" + std::to_string(i) + ".dcu",
+                          fill.size() > unit.size() ? unit + fill.substr(unit.size()) : unit});
+    }
     return true;
   }
   if (w.size() < 2) return false;
@@ -107,6 +108,8 @@ bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) 
         entry.readOnly = true;
       else if (w[i] == "newer")
         entry.newer = true;
+      else if (w[i] == "hidden" || w[i] == "system")
+        entry.attributes |= w[i] == "hidden" ? 0x2 : 0x4;
       else
         return false;
     }
@@ -124,34 +127,26 @@ bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) 
   return true;
 }
 
-// The expectation lines: status, text, closing, caption, left, one-of,
-// moved, calls. Returns the kind of line, empty when it is none.
-std::string ExpectLine(const std::vector<std::string> &w, Expect *expect) {
+// The expectation lines: the outcome's (status, named, left, moved), kept
+// as kit_tool prints them, caption and calls. False for any other line.
+bool ExpectLine(const std::vector<std::string> &w, Expect *expect) {
   const std::string &verb = w[0];
-  if (verb == "status" && w.size() == 2)
-    expect->status = std::stoi(w[1]);
-  else if (verb == "text" && w.size() == 2)
-    expect->text = w[1];
-  else if (verb == "closing" && w.size() == 2)
-    expect->closing = w[1];
-  else if (verb == "caption" && w.size() == 2)
+  if (verb == "status" || verb == "named" || verb == "left" || verb == "moved") {
+    std::string line;
+    for (const std::string &word : w) line += (line.empty() ? "" : " ") + KitWord(word);
+    expect->outcome.push_back(line);
+  } else if (verb == "caption" && w.size() == 2) {
     expect->caption = w[1];
-  else if (verb == "left" && w.size() == 3)
-    expect->left.push_back({w[1], w[2]});
-  else if (verb == "moved" && w.size() == 2)
-    expect->moved.push_back(w[1]);
-  else if (verb == "one-of" && w.size() >= 4) {
-    expect->twinReason = w[1];
-    expect->twins.emplace_back(w.begin() + 2, w.end());
   } else if (verb == "calls" && w.size() >= 2) {
     for (size_t i = 1; i < w.size(); ++i) {
       const size_t equals = w[i].find('=');
-      if (equals == std::string::npos) return "";
+      if (equals == std::string::npos) return false;
       expect->calls[w[i].substr(0, equals)] = std::stoi(w[i].substr(equals + 1));
     }
-  } else
-    return "";
-  return verb == "one-of" ? "left" : verb;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -160,43 +155,32 @@ bool Kit::RunsOn(const std::string &runner) const {
   return std::find(runners.begin(), runners.end(), runner) != runners.end();
 }
 
-bool Kit::DiffersFromDouble(const std::string &runner) const {
-  const Expect mine = ExpectedOn(runner), theirs = ExpectedOn("double");
-  auto lefts = [](const Expect &e) {
-    std::vector<std::pair<std::string, std::string>> all;
-    for (const Left &left : e.left) all.push_back({left.name, left.reason});
-    return all;
-  };
-  return mine.status != theirs.status || mine.text != theirs.text ||
-         mine.closing != theirs.closing || lefts(mine) != lefts(theirs) ||
-         mine.twins != theirs.twins || mine.twinReason != theirs.twinReason ||
-         mine.moved != theirs.moved;
+Expect Kit::ExpectedOn(size_t phase, const std::string &runner) const {
+  Expect expect = phases[phase].common;
+  auto own = phases[phase].byRunner.find(runner);
+  if (own == phases[phase].byRunner.end()) return expect;
+  if (!own->second.outcome.empty()) expect.outcome = own->second.outcome;
+  if (!own->second.caption.empty()) expect.caption = own->second.caption;
+  if (!own->second.calls.empty()) expect.calls = own->second.calls;
+  return expect;
 }
 
-Expect Kit::ExpectedOn(const std::string &runner) const {
-  Expect expect = common;
-  auto own = byRunner.find(runner);
-  if (own == byRunner.end()) return expect;
-  for (const std::string &kind : kindsByRunner.at(runner)) {
-    const Expect &o = own->second;
-    if (kind == "status")
-      expect.status = o.status;
-    else if (kind == "text")
-      expect.text = o.text;
-    else if (kind == "closing")
-      expect.closing = o.closing;
-    else if (kind == "caption")
-      expect.caption = o.caption;
-    else if (kind == "left") {
-      expect.left = o.left;
-      expect.twins = o.twins;
-      expect.twinReason = o.twinReason;
-    } else if (kind == "moved")
-      expect.moved = o.moved;
-    else if (kind == "calls")
-      expect.calls = o.calls;
+std::string KitWord(const std::string &word) {
+  if (!word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == 0x7F;
+      }))
+    return word;
+  std::string quoted = "\"";
+  for (const char c : word) {
+    static const char digits[] = "0123456789abcdef";
+    if (c == '"' || c == '\\')
+      quoted += {'\\', c};
+    else if (static_cast<unsigned char>(c) < ' ' || c == 0x7F)
+      quoted += {'\\', 'x', digits[(c >> 4) & 15], digits[c & 15]};
+    else
+      quoted += c;
   }
-  return expect;
+  return quoted + "\"";
 }
 
 bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
@@ -213,27 +197,21 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (line.empty()) continue;
     if (line[0] == '#') {
-      if (kit->phases.size() == 1 && kit->phases[0].empty()) kit->about += line.substr(1) + "\n";
+      if (kit->phases.size() == 1 && kit->phases[0].entries.empty())
+        kit->about += line.substr(1) + "\n";
       continue;
     }
     std::vector<std::string> w;
     if (!Words(line, &w, error)) return *error = where + *error, false;
     if (w.empty()) continue;
-    // "on wine,host: <expectation>" holds for those runners only.
-    std::vector<std::string> only;
-    if (w[0] == "on" && w.size() > 2 && w[1].back() == ':') {
-      only = Split(w[1].substr(0, w[1].size() - 1), ',');
-      w.erase(w.begin(), w.begin() + 2);
-    }
+    Phase &phase = kit->phases.back();
     const std::string &verb = w[0];
     bool ok = true;
-    if (!only.empty()) {
-      for (const std::string &runner : only) {
-        const std::string kind = ExpectLine(w, &kit->byRunner[runner]);
-        auto &kinds = kit->kindsByRunner[runner];
-        ok = ok && !kind.empty();
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-      }
+    if (verb == "on" && w.size() > 2 && w[1].back() == ':') {
+      // "on wine,host: <expectation>" holds for those runners only.
+      const std::vector<std::string> expectation(w.begin() + 2, w.end());
+      for (const std::string &runner : Split(w[1].substr(0, w[1].size() - 1), ','))
+        ok = ok && kit->RunsOn(runner) && ExpectLine(expectation, &phase.byRunner[runner]);
     } else if (verb == "runners") {
       kit->runners.assign(w.begin() + 1, w.end());
     } else if (verb == "then") {
@@ -244,6 +222,8 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
       kit->folder = w[1];
     } else if (verb == "folder-length" && w.size() == 2) {
       kit->folderLength = std::stoi(w[1]);
+    } else if (verb == "long-paths") {
+      kit->longPaths = true;
     } else if (verb == "folded-alike") {
       FoldedAlike(kit);
     } else if (verb == "case-sensitive") {
@@ -254,18 +234,22 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
       kit->args.assign(w.begin() + 1, w.end());
     } else if (verb == "env" && w.size() == 2) {
       kit->env.push_back(w[1]);
-    } else if (verb == "faults") {
-      kit->faults = true;
     } else if (verb == "at" && w.size() >= 5 && w[2].back() == ':') {
       Action action;
       action.op = w[1];
       action.nth = std::stoi(w[2]);
-      const std::vector<std::string> line(w.begin() + 3, w.end());
+      const std::vector<std::string> doing(w.begin() + 3, w.end());
       std::vector<Entry> entries;
-      if (line[0] == "remove" && line.size() == 2) {
-        action.remove = true;
-        action.entry.path = line[1];
-      } else if (LayoutLine(line, &entries) && entries.size() == 1) {
+      if (doing[0] == "remove" && doing.size() == 2) {
+        action.kind = Action::kRemove;
+        action.entry.path = doing[1];
+      } else if (doing[0] == "hold" && doing.size() <= 4) {
+        action.kind = Action::kHold;
+        action.entry.path = doing[1];
+        for (size_t i = 2; i < doing.size(); ++i)
+          doing[i] == "share-delete" ? void(action.shareDelete = true)
+                                     : void(action.holdMs = std::stoul(doing[i]));
+      } else if (LayoutLine(doing, &entries) && entries.size() == 1) {
         action.entry = entries[0];
       } else {
         ok = false;
@@ -278,15 +262,17 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
       if (w.size() > 3) fail.error = w[3];
       if (w.size() > 4) fail.count = std::stoi(w[4]);
       kit->fails.push_back(fail);
-    } else if (!LayoutLine(w, &kit->phases.back())) {
-      ok = !ExpectLine(w, &kit->common).empty();
+    } else if (!LayoutLine(w, &phase.entries)) {
+      ok = ExpectLine(w, &phase.common);
     }
     if (!ok) return *error = where + "cannot read: " + line, false;
   }
-  for (const auto &own : kit->byRunner)
-    if (!kit->RunsOn(own.first))
-      return *error = path + ": expectations for " + own.first + ", which it does not run on",
-             false;
+  // Every run of the kit has an outcome written for every runner.
+  for (size_t phase = 0; phase < kit->phases.size(); ++phase)
+    for (const std::string &runner : kit->runners)
+      if (kit->ExpectedOn(phase, runner).outcome.empty())
+        return *error = path + ": no outcome of run " + std::to_string(phase + 1) + " on " + runner,
+               false;
   return true;
 }
 

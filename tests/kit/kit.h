@@ -27,27 +27,27 @@ struct Entry {
   std::string path;
   std::string content;  // a file's bytes; a link's target
   bool readOnly = false;
-  bool newer = false;  // last written in the future, newer than any unit
+  bool newer = false;            // last written in the future, newer than any unit
+  std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_HIDDEN and _SYSTEM, on the double
 };
 
-// What must hold after a run, for one runner.
-struct Left {
-  std::string name;    // as the box shows it; "*" for every unit named
-  std::string reason;  // a text key (reason_...), "error:<code name>" or "error"
-};
-
+// What must hold after a run, for one runner: its outcome, as OutcomeOf
+// (verdict.h) gives it, line by line, and where the kit says, the box's
+// title and the file calls the run makes, where the runner counts them.
 struct Expect {
-  int status = 0;
-  std::string text;     // the whole box is this text, by key
-  std::string closing;  // the closing line, by key
+  std::vector<std::string> outcome;
   std::string caption;
-  std::vector<Left> left;
-  // Units of which exactly one goes to LIB and the others are left, for
-  // `twinReason`: names Windows takes for one.
-  std::vector<std::vector<std::string>> twins;
-  std::string twinReason;
-  std::vector<std::string> moved;    // files no *.dcu name matches that move all the same
-  std::map<std::string, int> calls;  // file calls a run makes, where the runner counts them
+  std::map<std::string, int> calls;
+};
+
+// One run: what is laid out before it (the first over an empty folder,
+// each later one over what the run before left), and what must hold after.
+struct Phase {
+  std::vector<Entry> entries;
+  Expect common;
+  // Expectations for some runners only: a runner's own outcome lines are
+  // its whole outcome, its own caption or calls replace the common ones.
+  std::map<std::string, Expect> byRunner;
 };
 
 // The double's faults and actions, laid out as `fail OP NTH [ERROR] [COUNT]`.
@@ -55,54 +55,53 @@ struct Fail {
   std::string op;
   int nth = 1;
   std::string error = "gen_failure";
-  int count = 1;
+  int count = 1;  // kLasting: as long as the search's record is the one it failed on
 };
+constexpr int kLasting = -1;
 
 // Another process's doing on the double, just before the Nth call of
-// `op`: `at OP N: LINE` lays out an entry, `at OP N: remove PATH` removes one.
+// `op`: `at OP N: LINE` lays out an entry, `at OP N: remove PATH` removes
+// one, `at OP N: hold PATH [share-delete] [MS]` opens a file, sharing its
+// reading and writing (and its deletion), for MS milliseconds of the
+// run's pauses or for good.
 struct Action {
   std::string op;
   int nth = 1;
   Entry entry;
-  bool remove = false;
+  enum { kLay, kRemove, kHold } kind = kLay;
+  bool shareDelete = false;
+  unsigned holdMs = 0;  // 0: for good
 };
 
 struct Kit {
   std::string name;   // the file's name without .kit
   std::string about;  // its opening comment
   std::vector<std::string> runners;
-  // Layout: one list of entries for each run, the first laid out on an
-  // empty folder, each later one over what the run before left.
-  std::vector<std::vector<Entry>> phases;
+  std::vector<Phase> phases;
   std::string folder = "kit";
   std::string program = "install.exe";  // the name the installer is started under
   int folderLength = 0;                 // the kit folder's whole path is this many bytes
+  bool longPaths = false;               // Windows' long-path policy is on
   bool caseSensitive = false;
   unsigned codePage = 65001;
   std::vector<std::string> args;
   std::vector<std::string> env;  // NAME=VALUE for the host build
   std::vector<Fail> fails;       // the double only
   std::vector<Action> actions;   // the double only
-  bool faults = false;           // the fault matrix runs it
-  Expect common;
-  // Expectations for some runners only: each kind of line a runner has
-  // lines of its own for replaces the common lines of that kind.
-  std::map<std::string, Expect> byRunner;
-  std::map<std::string, std::vector<std::string>> kindsByRunner;
 
   bool RunsOn(const std::string &runner) const;
-  // What `runner` must see: the common expectations with its own over them.
-  Expect ExpectedOn(const std::string &runner) const;
-  // Whether the runner is to come to another outcome than the double
-  // (its expectations of what a run comes to are not the double's): it
-  // differs from the double by nature.
-  bool DiffersFromDouble(const std::string &runner) const;
+  // What `runner` must see after run `phase`.
+  Expect ExpectedOn(size_t phase, const std::string &runner) const;
 };
 
 // Reads a kit file; on a malformed one, returns false with *error set.
 bool ReadKit(const std::string &path, Kit *kit, std::string *error);
 // Every kit in a folder, sorted by name.
 std::vector<std::string> KitFiles(const std::string &folder);
+
+// A word as kits write it: bare, or in double quotes with escapes where it
+// holds a blank, a quote or a control character.
+std::string KitWord(const std::string &word);
 
 // Windows' error codes by the names kits give them ("access_denied").
 std::uint32_t ErrorCode(const std::string &name);

@@ -4,13 +4,13 @@
 //   kit_tool faults KIT...                the fault matrix over the kits marked for it
 //   kit_tool cuts KIT...                  each kit on the double, cut by a power cut
 //                                         at every instant that could matter
-//   kit_tool outcome KIT                  the double's outcome of one kit
+//   kit_tool outcome KIT                  the double's outcome of each run of a kit,
+//                                         as the kit writes it
 //   kit_tool list RUNNER KIT...           the kits that run on RUNNER
 //   kit_tool lay KIT PHASE ROOT           lays a phase out on disk; prints shell settings
 //   kit_tool snap ROOT FILE               records every entry under ROOT
-//   kit_tool judge KIT RUNNER ROOT KIT_FOLDER BEFORE RESULT ERRORS [OUTCOME]
+//   kit_tool judge KIT PHASE RUNNER ROOT KIT_FOLDER BEFORE RESULT ERRORS
 //                                         judges a run on disk (see tests/kits/run.sh)
-//   kit_tool compare KIT RUNNER OUTCOME   whether RUNNER's outcome is the double's
 //   kit_tool error-codes                  the error codes kits name, for ERRORS
 //   kit_tool tables fold|program-fold|ansi CP|exact CP|bytes CP|pairs CP|devices NAME...
 //                   |short NAME...
@@ -171,8 +171,9 @@ std::string ReadAll(const std::string &path) {
   return bytes.str();
 }
 
-// RESULT: "status N", "caption C", "style N", "calls OP=N ...", then "text"
-// and the box's text on the lines after it.
+// RESULT: "status N", "caption C", "style N", "calls OP=N ...", "killed"
+// (only the files are judged), "after-kill" (the run followed a killed
+// one), then "text" and the box's text on the lines after it.
 bool ReadResult(const std::string &path, Run *run) {
   std::istringstream in(ReadAll(path));
   std::string line;
@@ -184,6 +185,10 @@ bool ReadResult(const std::string &path, Run *run) {
       run->status = std::stoi(rest), any = true;
     else if (word == "caption")
       run->caption = rest;
+    else if (word == "killed")
+      run->cut = any = true;
+    else if (word == "after-kill")
+      run->afterKill = true;
     else if (word == "style" && !rest.empty())
       run->style = std::stoi(rest);
     else if (word == "calls") {
@@ -231,7 +236,7 @@ int Cuts(int argc, char **argv) {
     Kit kit;
     if (!Load(file, &kit)) return 2;
     if (!kit.RunsOn("double")) continue;
-    (Report("cuts", kit, RunPowerCuts(kit, &cuts)) ? passed : failed)++;
+    (Report("cuts", kit, RunOnDouble(kit, nullptr, &cuts)) ? passed : failed)++;
   }
   std::cout << "power cuts: " << cuts << ", each judged by what the disk holds\n";
   return Summary("kits cut by power cuts", passed, failed);
@@ -243,8 +248,13 @@ int Faults(int argc, char **argv) {
   for (const std::string &file : KitArguments(argc, argv, 2)) {
     Kit kit;
     if (!Load(file, &kit)) return 2;
-    if (!kit.faults) continue;
-    (Report("faults", kit, RunFaultMatrix(kit, &runs, &called)) ? passed : failed)++;
+    if (!kit.RunsOn("double")) continue;
+    const int before = runs;
+    const auto problems = RunFaultMatrix(kit, &runs, &called);
+    if (runs == before)
+      std::cout << "skip  faults " << kit.name << ": a case of its own, or too large\n";
+    else
+      (Report("faults", kit, problems) ? passed : failed)++;
   }
   for (int op = 0; op < fake::kOpCount; ++op)
     if (!called[op]) {
@@ -275,19 +285,19 @@ int Lay(char **argv) {
   return 0;
 }
 
-int JudgeOnDisk(int argc, char **argv) {
+int JudgeOnDisk(char **argv) {
   Kit kit;
   if (!Load(argv[2], &kit)) return 2;
-  const std::string runner = argv[3], root = argv[4], folder = argv[5];
+  const size_t phase = std::stoul(argv[3]);
+  const std::string runner = argv[4], root = argv[5], folder = argv[6];
   Run run;
-  if (!LoadSnapshot(argv[6], &run.before) || !ReadResult(argv[7], &run)) {
-    std::cerr << "no snapshot or result\n";
+  if (phase >= kit.phases.size() || !LoadSnapshot(argv[7], &run.before) ||
+      !ReadResult(argv[8], &run)) {
+    std::cerr << "no such run, or no snapshot or result\n";
     return 2;
   }
   run.after = SnapshotDisk(root);
-  const ErrorTexts errors = ReadErrors(argv[8]);
-  const auto problems = Judge(kit, runner, folder, run, errors);
-  if (argc > 9) std::ofstream(argv[9]) << OutcomeOf(kit, runner, folder, run, errors);
+  const auto problems = Judge(kit, phase, runner, folder, run, ReadErrors(argv[9]));
   for (const std::string &problem : problems) std::cout << problem << "\n";
   return problems.empty() ? 0 : 1;
 }
@@ -303,10 +313,10 @@ int main(int argc, char **argv) {
   if (verb == "outcome" && argc == 3) {
     Kit kit;
     if (!Load(argv[2], &kit)) return 2;
-    std::string outcome;
-    const auto problems = RunOnDouble(kit, &outcome);
-    std::cout << outcome;
-    return problems.empty() ? 0 : 1;
+    std::vector<std::string> outcome;
+    RunOnDouble(kit, &outcome);
+    for (const std::string &line : outcome) std::cout << line << "\n";
+    return 0;
   }
   if (verb == "list" && argc >= 3) {
     for (const std::string &file : KitArguments(argc, argv, 3)) {
@@ -318,18 +328,7 @@ int main(int argc, char **argv) {
   }
   if (verb == "lay" && argc == 5) return Lay(argv);
   if (verb == "snap" && argc == 4) return SaveSnapshot(SnapshotDisk(argv[2]), argv[3]) ? 0 : 1;
-  if (verb == "judge" && argc >= 9) return JudgeOnDisk(argc, argv);
-  if (verb == "compare" && argc == 5) {
-    Kit kit;
-    if (!Load(argv[2], &kit)) return 2;
-    if (!kit.RunsOn("double") || kit.DiffersFromDouble(argv[3])) return 0;
-    std::string outcome;
-    RunOnDouble(kit, &outcome);
-    const std::string theirs = ReadAll(argv[4]);
-    if (theirs == outcome) return 0;
-    std::cout << "the double came to\n" << outcome << "but " << argv[3] << " to\n" << theirs;
-    return 1;
-  }
+  if (verb == "judge" && argc == 10) return JudgeOnDisk(argv);
   if (verb == "tables" && argc >= 3) return Tables(argc, argv);
   if (verb == "error-codes") {
     for (const auto &code : ErrorCodes()) std::cout << code.second << "\n";

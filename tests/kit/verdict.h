@@ -2,8 +2,8 @@
 // The one verdict on every run of every kit, whichever runner made it: no
 // unit lost (each unit's bytes in the kit or in LIB under its own name),
 // nothing in LIB but the units put there changed, nothing outside the kit
-// changed, and a status, a box and a closing line that tell the truth, read
-// from the program's own texts by key.
+// changed, a status and a box that tell the truth, and the outcome the kit
+// writes for the run, read from the program's own texts by key.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,8 +19,9 @@ struct Node {
   bool toFolder = false;   // a link to a folder, which the search gives as one
   std::uint64_t hash = 0;  // a file's content; a link's, where it points at a file
   bool readOnly = false;
-  std::string target;      // a link's
-  std::int64_t mtime = 0;  // a file's last write, where the runner keeps it
+  std::string target;            // a link's
+  std::int64_t mtime = 0;        // a file's last write, where the runner keeps it
+  std::uint32_t attributes = 0;  // hidden and system, where the runner has them
 };
 // Paths relative to the folder that holds the kit's folder, '/' between names.
 using Snapshot = std::map<std::string, Node>;
@@ -37,9 +38,12 @@ struct Run {
   bool callsCounted = false;
   std::map<std::string, int> calls;
   int handlesLeftOpen = 0;  // where the runner counts them
-  // A power cut struck the run: `after` is what the disk holds then, and
-  // only that is judged.
+  // A power cut or a kill struck the run: `after` is what the disk holds
+  // then, and only that is judged.
   bool cut = false;
+  // The run followed a killed one, whose leftovers are no layout of the
+  // kit's: it is judged by what must hold of every run, not by the outcome.
+  bool afterKill = false;
   Snapshot before, after;
 };
 
@@ -53,21 +57,17 @@ struct Fault {
   std::string unitAtFailure;  // the search's record when the call failed
 };
 
-// The problems with a run of `kit` on `runner` whose folder is `kitFolder`
-// in the snapshots; none when the run kept every promise. With a fault,
-// the status and the reasons may be those the failure causes.
-std::vector<std::string> Judge(const Kit &kit, const std::string &runner,
+// The problems with run `phase` of `kit` on `runner`, whose folder is
+// `kitFolder` in the snapshots; none when the run kept every promise and
+// came to the kit's outcome. With a fault, a unit may also be left for
+// what the failure explains.
+std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &runner,
                                const std::string &kitFolder, const Run &run,
                                const ErrorTexts &errors, const Fault *fault = nullptr);
 
 // What the run came to, in words that do not depend on the platform's
-// texts: the status, each unit named with its reason's key, the closing
-// line's key, and the units moved. Runners that differ only in texts give
-// the same outcome.
-// Which one of names folded alike moved, and which units the box names when
-// it names only the first five, follow the search's order, which differs
-// by runner: those are left out.
-std::string OutcomeOf(const Kit &kit, const std::string &runner, const std::string &kitFolder,
-                      const Run &run, const ErrorTexts &errors);
+// texts, one line each, as kits write it (tests/kits/README.md).
+std::vector<std::string> OutcomeOf(const std::string &kitFolder, const Run &run,
+                                   const ErrorTexts &errors);
 
 }  // namespace kits

@@ -5,8 +5,7 @@
 #   run.sh win32 <install.exe> [KIT...]     under Wine; E2E_CODE_PAGE=legacy
 #                                           for the exe in code page 1252, =932
 #                                           for it in 932 (a Japanese locale)
-# Without KITs, every kit in tests/kits that runs on this runner. Under Wine
-# each outcome must also be the double's, unless the kit says Wine differs.
+# Without KITs, every kit in tests/kits that runs on this runner.
 set -uo pipefail
 
 KIND="${1:?runner: host or win32}"
@@ -21,6 +20,7 @@ RUNNER=host
 [ "$KIND" = win32 ] && [ "${E2E_CODE_PAGE:-}" = 932 ] &&
   RUNNER=wine-932 WINE_LOCALE=ja_JP.UTF-8 ANSI_CODE_PAGE=CP932
 fail() { echo "  $*"; }  # for the runner's own complaints
+source "$HERE/../report.sh"
 source "$HERE/../e2e/runner_$KIND.sh"
 
 [ -x "$KIT_TOOL" ] || { echo "no $KIT_TOOL (cmake --build --preset host)"; exit 1; }
@@ -110,7 +110,6 @@ unplant() {
   done
 }
 
-passed=0 failed=0
 for kit in "${KITS[@]}"; do
   name="$(basename "$kit" .kit)"
   root="$SCRATCH/$name"
@@ -128,20 +127,12 @@ for kit in "${KITS[@]}"; do
     fi
     "$KIT_TOOL" snap "$root" "$root.before"
     (cd "$KIT_DIR" && run_once "$root.result") >>"$root.runner" 2>&1
-    verdict="$("$KIT_TOOL" judge "$kit" "$RUNNER" "$root" "$KIT_FOLDER" "$root.before" \
-      "$root.result" "$ERRORS" "$root.outcome")" || problems+="${verdict:-the verdict failed}"$'\n'
+    verdict="$("$KIT_TOOL" judge "$kit" "$phase" "$RUNNER" "$root" "$KIT_FOLDER" "$root.before" \
+      "$root.result" "$ERRORS")" || problems+="${verdict:-the verdict failed}"$'\n'
     phase=$((phase + 1))
   done
-  if [ -z "$problems" ] && [ "$RUNNER" != host ]; then
-    problems="$("$KIT_TOOL" compare "$kit" "$RUNNER" "$root.outcome")" || true
-  fi
   [ -s "$root.runner" ] && problems+="$(cat "$root.runner")"
-  if [ -z "$problems" ]; then
-    passed=$((passed + 1)); echo "ok    $RUNNER $name"
-  else
-    failed=$((failed + 1)); echo "FAIL  $RUNNER $name"; sed 's/^/      /' <<<"$problems"
-  fi
+  report "$RUNNER $name" "$problems"
   chmod -R u+w "$root" 2>/dev/null; rm -rf "$root"
 done
-echo "kits on $RUNNER: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report_summary "kits on $RUNNER"

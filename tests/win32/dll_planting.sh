@@ -52,15 +52,14 @@ find "$scratch" -name '*.dll.loaded' -delete
 
 # install.exe in the kit, and install.exe in a folder of its own started in
 # the kit: DLLs planted in every folder involved.
-failures=0
+source "$(dirname "$0")/../report.sh"
 check_run() {
-  local what="$1" kit="$2"
+  local what="$1" kit="$2" problems
   FAILURES=0
-  (cd "$kit" && install_expect 0 "$OK_TEXT" && has LIB/a.dcu A && gone a.dcu && done_checks) ||
-    failures=$((failures + 1))
+  problems="$(cd "$kit" && install_expect 0 "$OK_TEXT" && has LIB/a.dcu A && gone a.dcu && done_checks)" ||
+    problems+=" (failed)"
   loaded="$(marks)"
-  if [ -n "$loaded" ]; then echo "FAIL  $what: loaded the planted $loaded"; failures=$((failures + 1))
-  else echo "ok    $what: installed, no planted DLL loaded"; fi
+  report "$what: installed, no planted DLL loaded" "$problems${loaded:+ loaded the planted $loaded}"
   find "$scratch" -name '*.dll.loaded' -delete
 }
 mkdir -p "$scratch/kit" "$scratch/exe" "$scratch/kit2"
@@ -70,5 +69,4 @@ plant "$scratch/kit"; plant "$scratch/exe"; plant "$scratch/kit2"
 put "$scratch/kit/a.dcu" A; put "$scratch/kit2/a.dcu" A
 BINARY="$scratch/kit/install.exe" check_run "install.exe in the kit" "$scratch/kit"
 BINARY="$scratch/exe/install.exe" check_run "install.exe started from another folder" "$scratch/kit2"
-echo "dll planting: ${#PLANTED[@]} names planted, $failures failures"
-[ "$failures" -eq 0 ]
+report_summary "dll planting (${#PLANTED[@]} names planted)"

@@ -37,11 +37,8 @@ if [ "${2:-}" = --write ]; then
   exit 0
 fi
 
-passed=0 failed=0
-verdict() {  # NAME PROBLEMS
-  if [ -z "$2" ]; then passed=$((passed + 1)); echo "ok    $1"
-  else failed=$((failed + 1)); echo "FAIL  $1"; head -20 <<<"$2" | sed 's/^/      /'; fi
-}
+source "$HERE/../report.sh"
+verdict() { report "$1" "$(head -20 <<<"$2")"; }
 
 # The same table both ways, line for line. Code page 932's best fit is not
 # modelled (the program never takes a look-alike): its exact spellings are.
@@ -91,5 +88,4 @@ problems="$(diff <(probe_platform short "Z:${scratch//\//\\}\\short" "${names[@]
   <("$KIT_TOOL" tables short "${names[@]}" | shape) | sed -n 's/^</wine:  /p; s/^>/double:/p')"
 verdict "short names" "$problems"
 
-echo "double vs Wine tables: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report_summary "double vs Wine tables"
