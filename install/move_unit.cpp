@@ -14,25 +14,11 @@
 #include "install/names/name_rules.h"
 #include "install/names/short_names.h"
 #include "install/paths.h"
+#include "install/retry.h"
 #include "install/staging.h"
 #include "text/bounded.h"
 
 namespace {
-
-// A momentary refusal is tried again after a pause, a few times a step, and
-// only so many times a run, so that a folder that refuses every unit for
-// good costs little time.
-constexpr int kAttemptsPerStep = 4;
-constexpr DWORD kRetryPauseMs = 10;
-constexpr int kRetryPausesPerRun = 100;
-int PausesLeft = kRetryPausesPerRun;
-
-bool PauseBeforeRetry(DWORD error, int attempt) {
-  if (!IsMomentaryRefusal(error) || attempt >= kAttemptsPerStep || PausesLeft == 0) return false;
-  --PausesLeft;
-  Sleep(kRetryPauseMs);
-  return true;
-}
 
 // A namesake that is read-only or a folder refuses to be replaced for good.
 bool TargetRefusesForGood() {
@@ -81,7 +67,7 @@ enum CopyResult { kCopied, kCopyFailed, kNoNameLeft };
 // was free when the copy began; that is removed before the copy is tried
 // again or given up. *code is set on failure.
 CopyResult CopyToStaging(const char *name, DWORD *code) {
-  int attempt = 1;
+  Step step;
   while (!CopyFileA(name, StagingPath, TRUE)) {
     *code = GetLastError();
     if (*code == ERROR_FILE_EXISTS) {
@@ -90,7 +76,7 @@ CopyResult CopyToStaging(const char *name, DWORD *code) {
     }
     DiscardStaging();
     // A unit being deleted refuses every access until it is gone.
-    if ((*code == ERROR_ACCESS_DENIED && Vanished(name)) || !PauseBeforeRetry(*code, attempt++))
+    if ((*code == ERROR_ACCESS_DENIED && Vanished(name)) || !RetryAfter(*code, &step))
       return kCopyFailed;
   }
   return kCopied;
@@ -105,7 +91,7 @@ CopyResult CopyToStaging(const char *name, DWORD *code) {
 // Returns false with *code set when the open or the flush fails.
 bool FlushStaging(DWORD *code) {
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  for (int attempt = 1;; ++attempt) {
+  for (Step step;;) {
     const HANDLE copy = CreateFileA(StagingPath, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     bool flushed = false;
@@ -117,7 +103,7 @@ bool FlushStaging(DWORD *code) {
       *code = GetLastError();
     }
     if (flushed) return true;
-    if (!PauseBeforeRetry(*code, attempt)) return false;
+    if (!RetryAfter(*code, &step)) return false;
   }
 }
 
@@ -131,10 +117,9 @@ bool PutInPlace(DWORD sourceAttributes, DWORD *code) {
     return false;
   }
   if (!FlushStaging(code)) return false;
-  for (int attempt = 1; !MoveFileExA(StagingPath, TargetPath, MOVEFILE_REPLACE_EXISTING);
-       ++attempt) {
+  for (Step step; !MoveFileExA(StagingPath, TargetPath, MOVEFILE_REPLACE_EXISTING);) {
     *code = GetLastError();
-    if (TargetRefusesForGood() || !PauseBeforeRetry(*code, attempt)) return false;
+    if (TargetRefusesForGood() || !RetryAfter(*code, &step)) return false;
   }
   return true;
 }
@@ -142,7 +127,7 @@ bool PutInPlace(DWORD sourceAttributes, DWORD *code) {
 }  // namespace
 
 void BeginMoves() {
-  PausesLeft = kRetryPausesPerRun;
+  BeginRetries();
   ForgetMovedNames();
 }
 

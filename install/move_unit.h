@@ -16,8 +16,7 @@ struct MoveResult {
   DWORD error;        // the system error code, for kLeftOnError
 };
 
-// Starts the moves of a run: every run may pause only so often, and no
-// unit has been put in place yet.
+// Starts the moves of a run: no pause spent yet, and no unit put in place.
 void BeginMoves();
 
 // `match` is the search's record of the entry; TargetPath up to NameSlot

@@ -123,6 +123,28 @@ TextKey RemedyFor(const LeftUnit &unit) {
   }
 }
 
+// A line of its own for the copies of the run's own that stand still in
+// LIB, so that they can be deleted by hand.
+void AppendStagingLeft(const TransferOutcome &outcome) {
+  if (outcome.stagingLeft == 0) return;
+  Append("\n");
+  Append(TextOf(kTextStagingLeft));
+  for (unsigned i = 0; i < outcome.stagingLeft; ++i) {
+    Append(i == 0 ? " " : ", ");
+    Append(outcome.stagingNames[i]);
+  }
+  Append(".");
+}
+
+// A text of the table whole, then the copies that stand still.
+const char *Whole(TextKey key, const TransferOutcome &outcome) {
+  if (outcome.stagingLeft == 0) return TextOf(key);
+  OutcomeLength = 0;
+  Append(TextOf(key));
+  AppendStagingLeft(outcome);
+  return OutcomeText;
+}
+
 }  // namespace
 
 UINT IconFor(int status) {
@@ -137,11 +159,11 @@ const char *DescribeOutcome(const TransferOutcome &outcome, int *status) {
   }
   if (outcome.searchBroken) {
     *status = kExitIncomplete;
-    return TextOf(kTextSearchBroken);
+    return Whole(kTextSearchBroken, outcome);
   }
   if (outcome.unitsLeft == 0) {
     *status = kExitInstalled;
-    return TextOf(kTextInstalled);
+    return Whole(kTextInstalled, outcome);
   }
   *status = kExitIncomplete;
   OutcomeLength = 0;
@@ -156,6 +178,7 @@ const char *DescribeOutcome(const TransferOutcome &outcome, int *status) {
     Append("\n");
     AppendCounted(kTextMoreLeft, outcome.unitsLeft - named);
   }
+  AppendStagingLeft(outcome);
   Append("\n");
   Append(TextOf(remedy));
   return OutcomeText;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "install/paths.h"
+#include "install/retry.h"
 #include "text/bounded.h"
 
 namespace {
@@ -13,12 +14,11 @@ namespace {
 const char kStagingPrefix[] = "~kalvo-";
 const char kCounterMark[] = "-";
 const char kStagingSuffix[] = ".tmp";
-// The first name and the ones with a counter, which stays one digit.
-constexpr unsigned kStagingNames = 10;
 
 unsigned Candidate;          // the name in StagingPath, or the last one tried
 LeftReason NoStagingReason;  // why there is none, when StagingPath is empty
 TargetPlace Place = kPlaceUnknown;
+bool Leftover[kStagingNames];  // names whose copies could not be removed
 
 // StagingPath from where the target directory ends.
 const char *BareName() { return StagingPath + (NameSlot - TargetPath); }
@@ -68,6 +68,7 @@ bool ChooseFrom(unsigned first, bool taken) {
 
 void BeginStaging(bool targetFormed) {
   Place = kPlaceUnknown;
+  memset(Leftover, 0, sizeof Leftover);
   StagingPath[0] = '\0';
   NoStagingReason = kLeftPathTooLong;
   if (targetFormed) ChooseFrom(0, false);
@@ -83,11 +84,27 @@ bool StagingReady(LeftReason *reason) {
 
 bool NextStaging() { return ChooseFrom(Candidate + 1, true); }
 
-void DiscardStaging() {
+bool DiscardStaging() {
   // A copy of a read-only unit can be read-only from its creation on, and a
   // read-only file cannot be deleted.
   SetFileAttributesA(StagingPath, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(StagingPath);
+  if (DeleteFileA(StagingPath) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  Leftover[Candidate] = true;
+  return false;
+}
+
+unsigned RemoveLeftovers(char names[][kStagingNameSize]) {
+  unsigned left = 0;
+  for (Candidate = 0; Candidate < kStagingNames; ++Candidate) {
+    if (!Leftover[Candidate] || !FormName(Candidate)) continue;
+    Step step;
+    while (!DiscardStaging())
+      if (!RetryAfter(GetLastError(), &step)) {
+        if (WriteWithin(names[left], kStagingNameSize, names[left], BareName())) ++left;
+        break;
+      }
+  }
+  return left;
 }
 
 TargetPlace KnownTargetPlace() { return Place; }

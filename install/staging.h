@@ -20,8 +20,15 @@ bool StagingReady(LeftReason *reason);
 bool NextStaging();
 
 // Removes the staging file that this run's own copy created, read-only or
-// not, whatever is left of it.
-void DiscardStaging();
+// not, whatever is left of it. False when it stands still (another program
+// holds it): the next copy takes the next name, and the run tries again at
+// its end.
+bool DiscardStaging();
+
+// Tries again to remove each copy that stood still, as long as a momentary
+// refusal lasts; writes the bare names of those that still stand to
+// `names` and returns how many.
+unsigned RemoveLeftovers(char names[][kStagingNameSize]);
 
 // Where the target directory is, as far as the run has found out.
 enum TargetPlace { kPlaceUnknown, kPlaceElsewhere, kPlaceWorkDir };

@@ -29,6 +29,12 @@ struct LeftUnit {
 // The first units left are named; the rest are only counted.
 constexpr unsigned kLeftUnitsNamed = 5;
 
+// The run's own names for copies in the target directory: the first, and
+// the ones with a counter, which stays one digit. Bare, a name is at most
+// "~kalvo-", ten digits, "-9" and ".tmp" long.
+constexpr unsigned kStagingNames = 10;
+constexpr unsigned kStagingNameSize = 24;
+
 struct TransferOutcome {
   // Matched files that could not be moved: they are still in the working
   // folder. Folders, and units that another run moved meanwhile, are not.
@@ -41,6 +47,10 @@ struct TransferOutcome {
   // WorkDir could not be made current again; the walk was skipped and no
   // file was touched.
   bool walkSkipped;
+  // Copies of the run's own that could not be removed from the target
+  // directory (another program held them), by their bare names.
+  unsigned stagingLeft;
+  char stagingNames[kStagingNames][kStagingNameSize];
 };
 
 // Another process (a second run of the installer, a virus scanner, a search

@@ -25,6 +25,7 @@ const char *const kKeyNames[] = {
     "reason_no_room_for_name",
     "reason_no_staging_name",
     "reason_short_name_taken",
+    "staging_left",
     "remedy_in_use",
     "remedy_lib",
     "remedy_rename",

@@ -49,6 +49,8 @@ const char *const kTexts[] = {
     "every name for its copy in LIB was taken.",
     // kTextShortNameTaken
     "its name is the short name of another file in LIB.",
+    // kTextStagingLeft
+    "Another program held these copies, so they stay in LIB; delete them:",
     // kTextRemedyInUse
     "Close the programs that use these units, or clear the read-only attribute of their "
     "namesakes in LIB, then run install again.",

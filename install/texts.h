@@ -25,6 +25,8 @@ enum TextKey {
   kTextNoRoomForName,
   kTextNoStagingName,
   kTextShortNameTaken,
+  // Before the copies of the run's own that stand still in LIB.
+  kTextStagingLeft,
   // The closing lines: what to do about the units named.
   kTextRemedyInUse,
   kTextRemedyLib,

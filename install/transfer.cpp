@@ -68,5 +68,6 @@ const TransferOutcome &TransferFiles(const char *pattern, const char *subdirecto
   } while (FindNextUnit(search, &Match));
   Outcome.searchBroken = !SearchRanToEnd();
   FindClose(search);
+  Outcome.stagingLeft = RemoveLeftovers(Outcome.stagingNames);
   return Outcome;
 }
