@@ -63,7 +63,6 @@ int failCount[kOpCount];
 DWORD failError[kOpCount];
 int pauses;
 DWORD pausedMs;
-int actAt[kOpCount];
 std::string failRecord[kOpCount];
 bool failed;
 std::string lastRecord, recordAtFailure;
@@ -77,7 +76,7 @@ struct Hold {
 std::vector<Hold> holds;
 DWORD clockMs;
 bool longPaths;
-std::function<void()> actions[kOpCount];
+std::map<std::pair<int, int>, std::function<void()>> actions;  // by call and count
 DWORD lastError;
 std::vector<std::string> caseSensitive;
 UINT codePage = CP_UTF8;
@@ -149,7 +148,8 @@ bool ChangesTheDisk(Op op) {
 
 bool Enter(Op op, const std::string &args) {
   log.push_back(std::string(kOpNames[op]) + "(" + args + ")");
-  if (++calls[op] == actAt[op] && actions[op]) actions[op]();
+  auto action = actions.find({op, ++calls[op]});
+  if (action != actions.end()) action->second();
   if (cutHook && ChangesTheDisk(op)) cutHook();
   if (failAt[op] == 0 || calls[op] < failAt[op]) return false;
   if (calls[op] == failAt[op])
@@ -438,14 +438,13 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
   memset(failAt, 0, sizeof failAt);
   pauses = 0;
   pausedMs = 0;
-  memset(actAt, 0, sizeof actAt);
   failed = false;
   holds.clear();
   clockMs = 0;
   longPaths = false;
   lastRecord.clear();
   recordAtFailure.clear();
-  for (auto &action : actions) action = nullptr;
+  actions.clear();
   lastError = ERROR_SUCCESS;
   commandLine = newCommandLine;
   caseSensitive.clear();
@@ -472,6 +471,13 @@ void HoldFile(const std::string &path, bool shareDelete, DWORD ms) {
   if (it != files.end()) holds.push_back({it->second.id, shareDelete, ms ? clockMs + ms : 0});
 }
 
+std::vector<std::string> HeldFiles() {
+  std::vector<std::string> held;
+  for (const auto &entry : files)
+    if (HoldOn(entry.second) != nullptr) held.push_back(entry.first);
+  return held;
+}
+
 void SetLongPaths(bool on) { longPaths = on; }
 void StartIn(const std::string &folder) {
   cwd = Absolute(folder);
@@ -491,8 +497,7 @@ void FailCall(Op op, int nth, DWORD error, int count) {
   failCount[op] = count;
 }
 void BeforeCall(Op op, int nth, std::function<void()> action) {
-  actAt[op] = nth;
-  actions[op] = std::move(action);
+  actions[{op, nth}] = std::move(action);
 }
 int Calls(Op op) { return calls[op]; }
 int OpenHandles() {

@@ -117,6 +117,7 @@ void AddFile(const std::string &path, const std::string &content, bool readOnly 
 // Windows refuses to rename or delete the file without that sharing, and
 // keeps the name of a file deleted with it until the hold ends.
 void HoldFile(const std::string &path, bool shareDelete, DWORD ms);
+std::vector<std::string> HeldFiles();
 // Windows' long-path policy: off, every path past 259 UTF-16 units (a
 // working folder past 258) is refused, as Windows refuses it by default.
 void SetLongPaths(bool on);

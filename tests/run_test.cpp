@@ -12,6 +12,7 @@
 
 #include "install/names/moved_names.h"
 #include "install/paths.h"
+#include "install/retry.h"
 #include "install/texts.h"
 #include "tests/box_lines.h"
 #include "tests/fake_platform.h"
@@ -101,16 +102,16 @@ TEST(Run, MomentaryRefusalsAreTriedAgain) {
   }
 }
 
-// A lasting refusal leaves the unit after a few attempts, and a run pauses
-// only so often however many units are refused.
+// A lasting refusal leaves the unit after the step's pauses, and a run
+// spends only so long on refusals for good however many units are refused.
 TEST(Run, LastingRefusalsLeaveTheUnitAfterBoundedPauses) {
   fake::Reset(kKit);
   fake::AddFile("C:\\Kit\\a.dcu", "A");
   fake::AddFile("C:\\Kit\\LIB\\a.dcu", "old A");
   fake::FailCall(fake::kMoveFileEx, 1, ERROR_SHARING_VIOLATION, 1000);
   EXPECT_EQ(RunInstaller(), 1);
-  EXPECT_EQ(fake::Calls(fake::kMoveFileEx), 4);
-  EXPECT_EQ(fake::Pauses(), 3);
+  EXPECT_EQ(fake::Calls(fake::kMoveFileEx), kRetryPauseCount + 1);
+  EXPECT_EQ(fake::PausedMs(), kStepWaitMs);
   EXPECT_EQ(Lookup(kLib, "a.dcu"), "old A");
   EXPECT_EQ(Lines(fake::Boxes().back().text)[1],
             "a.dcu: The process cannot access the file because it is being used by another "
@@ -124,8 +125,8 @@ TEST(Run, LastingRefusalsLeaveTheUnitAfterBoundedPauses) {
   EXPECT_EQ(RunInstaller(), 1);
   EXPECT_EQ(Lines(fake::Boxes().back().text)[0], LeftLine(60));
   for (const auto &unit : units) EXPECT_EQ(Lookup(kKit, unit.first), unit.second);
-  EXPECT_EQ(fake::Pauses(), 100);
-  EXPECT_LE(fake::PausedMs(), 1000u);
+  EXPECT_GT(fake::PausedMs(), kStepWaitMs);
+  EXPECT_LE(fake::PausedMs(), kRunWasteMs);
 }
 
 // The reason is the system's text without its line break and a trailing

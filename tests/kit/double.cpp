@@ -104,9 +104,6 @@ bool SetActions(const Kit &kit, std::vector<std::string> *done, std::string *err
     if (OpOf(action.op) < 0) return *error = "no call " + action.op, false;
     byCall[{OpOf(action.op), action.nth}].push_back(&action);
   }
-  std::map<int, int> calls;
-  for (const auto &call : byCall)
-    if (++calls[call.first.first] > 1) return *error = "one action a call: " + kit.name, false;
   for (const auto &call : byCall) {
     const std::vector<const Action *> actions = call.second;
     fake::BeforeCall(static_cast<fake::Op>(call.first.first), call.first.second,
@@ -201,7 +198,10 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
       atCut.cut = true;
       atCut.before = run.before;
       atCut.after = SnapshotDouble(fake::Durable());
-      CountAsBefore(done, &atCut);
+      // A copy another program holds is out of the run's reach.
+      std::vector<std::string> othersDoing = done, held = fake::HeldFiles();
+      othersDoing.insert(othersDoing.end(), held.begin(), held.end());
+      CountAsBefore(othersDoing, &atCut);
       judge(atCut, phase, which + "power cut " + std::to_string(++cut) + ": ");
     };
     if (cuts) fake::BeforeEachChange(judgeCut);

@@ -131,7 +131,8 @@ bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) 
 // as kit_tool prints them, caption and calls. False for any other line.
 bool ExpectLine(const std::vector<std::string> &w, Expect *expect) {
   const std::string &verb = w[0];
-  if (verb == "status" || verb == "named" || verb == "left" || verb == "moved") {
+  if (verb == "status" || verb == "named" || verb == "left" || verb == "moved" ||
+      verb == "leftover") {
     std::string line;
     for (const std::string &word : w) line += (line.empty() ? "" : " ") + KitWord(word);
     expect->outcome.push_back(line);

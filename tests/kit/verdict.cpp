@@ -85,6 +85,19 @@ std::map<std::string, const Node *> ByFoldedName(const Snapshot &tree, const std
   return entries;
 }
 
+// The box's text without its line of the copies that stood still in LIB,
+// whose names go to *staging.
+std::string MainText(const std::string &text, std::vector<std::string> *staging) {
+  const std::string mark = "\n" + Text("staging_left") + " ";
+  const size_t at = text.find(mark), end = text.find('\n', at + 1);
+  if (at == std::string::npos) return text;
+  std::string names = text.substr(at + mark.size(), end - at - mark.size());
+  names.pop_back();  // the full stop
+  for (size_t from = 0, comma = 0; comma != std::string::npos; from = comma + 2)
+    staging->push_back(names.substr(from, (comma = names.find(", ", from)) - from));
+  return text.substr(0, at) + (end == std::string::npos ? "" : text.substr(end));
+}
+
 // A verdict's problems, each one line.
 struct Problems : std::vector<std::string> {
   void Add(const std::string &problem) { push_back(problem); }
@@ -155,7 +168,7 @@ bool MovedUnder(const Fates &fates, const std::string &name) {
 // Everything but the kit's own files is as it was, LIB's units replaced by
 // those moved; nothing is new but LIB and the units in it.
 void ExpectNothingElseChanged(const std::string &kitFolder, const Run &run, const Fates &fates,
-                              const Fault *fault, Problems *p) {
+                              const std::vector<std::string> &staging, Problems *p) {
   const std::string lib = kitFolder + "/LIB";
   for (const auto &entry : run.before) {
     const std::string name = ChildName(entry.first, kitFolder);
@@ -169,10 +182,7 @@ void ExpectNothingElseChanged(const std::string &kitFolder, const Run &run, cons
     else if (!Same(now->second, entry.second))
       p->Add(entry.first + " was changed");
   }
-  int staging = 0;
-  const bool stagingMayStay =
-      run.cut ||
-      (fault != nullptr && (fault->op == "DeleteFileA" || fault->op == "SetFileAttributesA"));
+  int cutShort = 0;
   for (const auto &entry : run.after) {
     if (run.before.count(entry.first)) continue;
     const std::string inLib = ChildName(entry.first, lib);
@@ -181,11 +191,13 @@ void ExpectNothingElseChanged(const std::string &kitFolder, const Run &run, cons
       if (run.status == 2 && KeyOf(run.text) != "return_failed")
         p->Add("LIB was made, but nothing was installed");
     } else if (!inLib.empty() && MovedUnder(fates, inLib)) {
-    } else if (stagingMayStay &&
+    } else if (std::find(staging.begin(), staging.end(), inLib) != staging.end()) {
+      // a copy of the run's own that stood still, named in the box
+    } else if (run.cut &&
                (inLib.rfind("~kalvo-", 0) == 0 ||
                 ChildName(entry.first, kitFolder).rfind("~kalvo-", 0) == 0) &&
-               ++staging == 1) {
-      // one staging file of the run's own, in LIB (the kit, where LIB is the kit)
+               ++cutShort == 1) {
+      // one copy the run was making, in LIB (the kit, where LIB is the kit)
     } else {
       p->Add("new: " + entry.first);
     }
@@ -285,10 +297,11 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
                                const ErrorTexts &errors, const Fault *fault) {
   Problems p;
   const std::string lib = kitFolder + "/LIB";
-  const std::vector<std::string> lines =
-      run.boxShown ? Lines(run.text) : std::vector<std::string>();
+  std::vector<std::string> staging;
+  const std::string text = MainText(run.text, &staging);
+  const std::vector<std::string> lines = run.boxShown ? Lines(text) : std::vector<std::string>();
   const Fates fates = FatesOf(kitFolder, run, lines, &p);
-  ExpectNothingElseChanged(kitFolder, run, fates, fault, &p);
+  ExpectNothingElseChanged(kitFolder, run, fates, staging, &p);
   if (run.cut) return p;
   if (run.handlesLeftOpen > 0)
     p.Add(std::to_string(run.handlesLeftOpen) + " handles were left open");
@@ -308,10 +321,9 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
     if (fault == nullptr || fault->op != "MessageBoxA") p.Add("no box was shown");
     return p;
   }
-  if (run.status == 0 && run.text != Text("installed")) p.Add("status 0 with '" + run.text + "'");
-  if (run.status == 1 && run.text != Text("search_broken")) ExpectTruthfulList(run.text, fates, &p);
-  if (run.status == 2 &&
-      (run.text.rfind("KALVO was not installed: ", 0) != 0 || KeyOf(run.text).empty()))
+  if (run.status == 0 && text != Text("installed")) p.Add("status 0 with '" + run.text + "'");
+  if (run.status == 1 && text != Text("search_broken")) ExpectTruthfulList(text, fates, &p);
+  if (run.status == 2 && (text.rfind("KALVO was not installed: ", 0) != 0 || KeyOf(text).empty()))
     p.Add("status 2 with '" + run.text + "'");
 
   const Expect expect = kit.ExpectedOn(phase, runner);
@@ -349,10 +361,12 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
 std::vector<std::string> OutcomeOf(const std::string &kitFolder, const Run &run,
                                    const ErrorTexts &errors) {
   Problems ignored;
-  const std::vector<std::string> lines = Lines(run.text);
+  std::vector<std::string> staging;
+  const std::string text = MainText(run.text, &staging);
+  const std::vector<std::string> lines = Lines(text);
   const Fates fates = FatesOf(kitFolder, run, lines, &ignored);
   const auto alike = FoldedAlike(kitFolder, run);
-  const std::string key = KeyOf(run.text);
+  const std::string key = KeyOf(text);
   std::vector<std::string> outcome = {"status " + std::to_string(run.status)};
   if (!lines.empty()) outcome[0] += " " + (key.empty() ? KeyOf(lines.back()) : key);
   std::vector<std::string> named;
@@ -371,6 +385,7 @@ std::vector<std::string> OutcomeOf(const std::string &kitFolder, const Run &run,
   for (const std::string &name : fates.moved)
     if (!EndsWithUnitExtension(name)) line += " " + OutcomeName(name, alike);
   if (line != "moved") outcome.push_back(line);
+  if (!staging.empty()) outcome.push_back("leftover " + std::to_string(staging.size()));
   return outcome;
 }
 
