@@ -51,6 +51,8 @@ runner_start() {
     { echo "cannot build the box reader"; return 1; }
   i686-w64-mingw32-gcc -O2 -o "$BOX_DIR/platform_probe.exe" \
     "$(dirname "${BASH_SOURCE[0]}")/../win32/platform_probe.c" || { echo "cannot build the probe"; return 1; }
+  i686-w64-mingw32-gcc -O2 -o "$BOX_DIR/holder.exe" \
+    "$(dirname "${BASH_SOURCE[0]}")/../win32/holder.c" || { echo "cannot build the holder"; return 1; }
   mkdir "$BOX_DIR/boxes"
   WINEDEBUG=-all wine "$BOX_DIR/box_text.exe" "Z:$BOX_DIR/boxes" >/dev/null 2>&1 &
 }

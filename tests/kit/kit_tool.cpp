@@ -280,7 +280,13 @@ int Lay(char **argv) {
   for (const std::string &arg : kit.args) std::cout << Quoted(arg) << " ";
   std::cout << ")\nKIT_ENV=(";
   for (const std::string &setting : kit.env) std::cout << Quoted(setting) << " ";
-  std::cout << ")\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
+  // The first copy another program holds for a time, not sharing its
+  // deletion, which the Wine runner has a real program hold.
+  unsigned holdMs = 0;
+  for (const Action &action : kit.actions)
+    if (action.kind == Action::kHold && !action.shareDelete && holdMs == 0) holdMs = action.holdMs;
+  std::cout << ")\nHOLD_MS=" << (holdMs ? std::to_string(holdMs) : "")
+            << "\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
             << "\nPROGRAM=" << Quoted(kit.program) << "\n";
   return 0;
 }

@@ -63,10 +63,13 @@ run_once() {
     read_box "$log"
   else
     plant_under_every_id "${stand_ins_laid[@]}" || { rm -f "$log"; return 1; }
-    local program="$BINARY"
+    local program="$BINARY" holder=""
     [ "$PROGRAM" = install.exe ] || program="$(dirname "$KIT_DIR")/$PROGRAM"
+    # A real program holds the run's first copy where the kit has one held.
+    [ -z "$HOLD_MS" ] || { launch_exe "$log.held" "$BOX_DIR/holder.exe" "$HOLD_MS"; holder=$LAUNCHED; }
     BOX_CLASS="$PROGRAM" launch_exe "$log" "$program" "${ARGS[@]}"
     BOX_CLASS="$PROGRAM" settle_installers "$LAUNCHED"
+    [ -z "$holder" ] || { wait "$holder"; grep -q held "$log.held" || fail "the holder held no copy"; }
     STATUS="${STATUSES[0]}"
     local caption="$CAPTION"
     CAPTION=""
