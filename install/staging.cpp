@@ -88,7 +88,10 @@ bool DiscardStaging() {
   // A copy of a read-only unit can be read-only from its creation on, and a
   // read-only file cannot be deleted.
   SetFileAttributesA(StagingPath, FILE_ATTRIBUTE_NORMAL);
-  if (DeleteFileA(StagingPath) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  // The copy may not have made it, or LIB may be no folder.
+  if (DeleteFileA(StagingPath) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+      GetLastError() == ERROR_PATH_NOT_FOUND)
+    return true;
   Leftover[Candidate] = true;
   return false;
 }

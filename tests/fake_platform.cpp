@@ -243,6 +243,12 @@ bool IsDirectory(const std::string &path) {
   return it != files.end() && it->second.directory;
 }
 
+// Windows' error for a path that names nothing: the file is missing, or
+// already its folder.
+BOOL FailMissing(const std::string &path) {
+  return Fail(IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+}
+
 // Windows' short name of a name that is no 8.3 name, empty for one that
 // is: the first 6 letters and digits before the last dot, "~", a count of
 // the siblings before it that give the same, then the first 3 after the dot;
@@ -685,7 +691,7 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     return failsMidway ? Fail(failError[kCopyFile]) : TRUE;
   }
   auto src = files.find(source);
-  if (src == files.end()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (src == files.end()) return FailMissing(source);
   if (src->second.directory || src->second.special || src->second.deletePending)
     return Fail(ERROR_ACCESS_DENIED);
   if (!IsDirectory(ParentOf(target))) return Fail(ERROR_PATH_NOT_FOUND);
@@ -710,7 +716,7 @@ extern "C" BOOL DeleteFileA(LPCSTR name) {
   if (!Fits(Resolve(name))) return FALSE;
   if (IsDevice(Resolve(name))) return Fail(ERROR_ACCESS_DENIED);
   auto it = files.find(Resolve(name));
-  if (it == files.end()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (it == files.end()) return FailMissing(Resolve(name));
   if (it->second.directory || it->second.readOnly || it->second.deletePending)
     return Fail(ERROR_ACCESS_DENIED);
   if (const Hold *hold = HoldOn(it->second)) {
@@ -728,7 +734,7 @@ extern "C" BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   const std::string source = Resolve(from), target = Resolve(to);
   if (!Fits(source) || !Fits(target)) return FALSE;
   auto src = files.find(source);
-  if (src == files.end()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (src == files.end()) return FailMissing(source);
   if (src->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
   const Hold *hold = HoldOn(src->second);
   if (hold != nullptr && !hold->shareDelete) return Fail(ERROR_SHARING_VIOLATION);
@@ -774,8 +780,7 @@ extern "C" BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   const std::string path = Resolve(name);
   auto it = files.find(path);
   if (!Fits(path)) return FALSE;
-  if (it == files.end())
-    return Fail(IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  if (it == files.end()) return FailMissing(path);
   if (it->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
   it->second.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   it->second.attributes = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
