@@ -280,13 +280,10 @@ int Lay(char **argv) {
   for (const std::string &arg : kit.args) std::cout << Quoted(arg) << " ";
   std::cout << ")\nKIT_ENV=(";
   for (const std::string &setting : kit.env) std::cout << Quoted(setting) << " ";
-  // The first copy another program holds for a time, not sharing its
-  // deletion, which the Wine runner has a real program hold.
-  unsigned holdMs = 0;
-  for (const Action &action : kit.actions)
-    if (action.kind == Action::kHold && !action.shareDelete && holdMs == 0) holdMs = action.holdMs;
-  std::cout << ")\nHOLD_MS=" << (holdMs ? std::to_string(holdMs) : "")
-            << "\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
+  unsigned holdMs = 0;  // of the first copy held for a time, not sharing its deletion
+  for (const Action &a : kit.actions)
+    if (a.kind == Action::kHold && !a.shareDelete && holdMs == 0) holdMs = a.holdMs;
+  std::cout << ")\nHOLD_MS=" << holdMs << "\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
             << "\nPROGRAM=" << Quoted(kit.program) << "\n";
   return 0;
 }

@@ -66,7 +66,7 @@ run_once() {
     local program="$BINARY" holder=""
     [ "$PROGRAM" = install.exe ] || program="$(dirname "$KIT_DIR")/$PROGRAM"
     # A real program holds the run's first copy where the kit has one held.
-    [ -z "$HOLD_MS" ] || { launch_exe "$log.held" "$BOX_DIR/holder.exe" "$HOLD_MS"; holder=$LAUNCHED; }
+    [ "$HOLD_MS" = 0 ] || { launch_exe "$log.held" "$BOX_DIR/holder.exe" "$HOLD_MS"; holder=$LAUNCHED; }
     BOX_CLASS="$PROGRAM" launch_exe "$log" "$program" "${ARGS[@]}"
     BOX_CLASS="$PROGRAM" settle_installers "$LAUNCHED"
     [ -z "$holder" ] || { wait "$holder"; grep -q held "$log.held" || fail "the holder held no copy"; }
@@ -89,7 +89,7 @@ run_once() {
   { echo "status $STATUS"; echo "caption $CAPTION"; echo "style ${BOX_STYLE:-}"
     [ "$CALLS_TRACED" = yes ] && echo "calls $FILE_CALLS"
     echo text; printf '%s\n' "$TEXT"; } >"$result"
-  rm -f "$log"
+  rm -f "$log" "$log.held"
 }
 
 # Under Wine the process id is not known before the start: a link laid out
