@@ -45,9 +45,7 @@ bool FormName(unsigned n) {
 // taken: a name the kit holds would make LocateTarget take LIB for the kit.
 bool Free(const char *path) {
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
-  const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_FILENAME_EXCED_RANGE;
+  return NamesNothing(GetLastError()) || GetLastError() == ERROR_FILENAME_EXCED_RANGE;
 }
 
 // Tries the staging names from `first` on; leaves the first free one in
@@ -89,9 +87,7 @@ bool DiscardStaging() {
   // read-only file cannot be deleted.
   SetFileAttributesA(StagingPath, FILE_ATTRIBUTE_NORMAL);
   // The copy may not have made it, or LIB may be no folder.
-  if (DeleteFileA(StagingPath) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-      GetLastError() == ERROR_PATH_NOT_FOUND)
-    return true;
+  if (DeleteFileA(StagingPath) || NamesNothing(GetLastError())) return true;
   Leftover[Candidate] = true;
   return false;
 }

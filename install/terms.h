@@ -53,6 +53,12 @@ struct TransferOutcome {
   char stagingNames[kStagingNames][kStagingNameSize];
 };
 
+// A look at a name that found nothing there: no such file, or no such
+// folder on its way.
+inline bool NamesNothing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // Another process (a second run of the installer, a virus scanner, a search
 // indexer) can hold a file open for a moment, and Windows then refuses to
 // read or replace it with one of these. A step refused so is tried again,

@@ -713,10 +713,11 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 
 extern "C" BOOL DeleteFileA(LPCSTR name) {
   if (Enter(kDeleteFile, name)) return FALSE;
-  if (!Fits(Resolve(name))) return FALSE;
-  if (IsDevice(Resolve(name))) return Fail(ERROR_ACCESS_DENIED);
-  auto it = files.find(Resolve(name));
-  if (it == files.end()) return FailMissing(Resolve(name));
+  const std::string path = Resolve(name);
+  if (!Fits(path)) return FALSE;
+  if (IsDevice(path)) return Fail(ERROR_ACCESS_DENIED);
+  auto it = files.find(path);
+  if (it == files.end()) return FailMissing(path);
   if (it->second.directory || it->second.readOnly || it->second.deletePending)
     return Fail(ERROR_ACCESS_DENIED);
   if (const Hold *hold = HoldOn(it->second)) {
@@ -760,10 +761,12 @@ extern "C" DWORD GetFileAttributesA(LPCSTR name) {
   const std::string path = Resolve(name);
   if (!Fits(path)) return INVALID_FILE_ATTRIBUTES;
   auto it = files.find(path);
-  if (it == files.end() || it->second.deletePending) {
-    Fail(it != files.end()             ? ERROR_ACCESS_DENIED  // a name being deleted
-         : IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND
-                                       : ERROR_PATH_NOT_FOUND);
+  if (it == files.end()) {
+    FailMissing(path);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (it->second.deletePending) {
+    Fail(ERROR_ACCESS_DENIED);
     return INVALID_FILE_ATTRIBUTES;
   }
   const Node &node = it->second;
@@ -834,7 +837,7 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY
   } else if (access != GENERIC_WRITE || creation != OPEN_EXISTING) {
     Fail(ERROR_INVALID_PARAMETER);
   } else if (it == files.end()) {
-    Fail(IsDirectory(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    FailMissing(path);
   } else if (it->second.directory || it->second.special || it->second.readOnly ||
              it->second.deletePending) {
     Fail(ERROR_ACCESS_DENIED);

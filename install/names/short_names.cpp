@@ -1,6 +1,7 @@
 #include "install/names/short_names.h"
 
 #include "install/names/case_fold.h"
+#include "install/terms.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ ShortNameLook LookThroughShortName(const char *path, const WCHAR *name, DWORD *e
   const HANDLE search = FindFirstUnit(path, &Reached);
   if (search == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
-    return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND ? kNoOtherEntry
-                                                                            : kLookFailed;
+    return NamesNothing(*error) ? kNoOtherEntry : kLookFailed;
   }
   FindClose(search);
   // A long name that cannot be read exactly may be anything's.

@@ -262,8 +262,6 @@ std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *o
   return problems;
 }
 
-static_assert(kLasting == fake::kWhileRecord, "a lasting failure is one for the unit being moved");
-
 std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<bool> *called) {
   // Each call fails once as a failing device, as denied access, as a file
   // another program holds for a moment, as a full disk; and as a file held
@@ -272,15 +270,16 @@ std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<b
                         {"", 0, "access_denied", 1},
                         {"", 0, "sharing_violation", 1},
                         {"", 0, "disk_full", 1},
-                        {"", 0, "sharing_violation", kLasting}};
+                        {"", 0, "sharing_violation", fake::kWhileRecord}};
   std::vector<std::string> problems;
   std::string error;
   int calls[fake::kOpCount] = {};
+  // A kit with a failure or a race of its own is that case alone.
+  if (!kit.fails.empty() || !kit.actions.empty()) return {};
   if (!Play(
           kit, nullptr, [](const Run &, size_t, const std::string &) {}, &error))
     return {error};
-  // A kit with a failure or a race of its own is that case alone.
-  if (!kit.fails.empty() || !kit.actions.empty() || fake::Log().size() > kMatrixCalls) return {};
+  if (fake::Log().size() > kMatrixCalls) return {};
   for (int op = 0; op < fake::kOpCount; ++op) {
     calls[op] = fake::Calls(static_cast<fake::Op>(op));
     if (calls[op] > 0) (*called)[op] = true;
@@ -297,7 +296,8 @@ std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<b
         fail.op = fake::kOpNames[op];
         fail.nth = nth;
         const std::string which = fail.op + " call " + std::to_string(nth) + " fails with " +
-                                  fail.error + (fail.count == kLasting ? " for good: " : ": ");
+                                  fail.error +
+                                  (fail.count == fake::kWhileRecord ? " for good: " : ": ");
         Play(
             kit, &fail,
             [&](const Run &run, size_t phase, const std::string &during) {

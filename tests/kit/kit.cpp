@@ -91,9 +91,9 @@ bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) 
   Entry entry;
   const std::string &verb = w[0];
   if (verb == "units" && (w.size() == 2 || w.size() == 3)) {
+    const std::string fill = w.size() == 3 ? ContentOf("random:" + w[2]) : "";
     for (int i = 1; i <= std::stoi(w[1]); ++i) {
       const std::string unit = "unit " + std::to_string(i);
-      const std::string fill = w.size() == 3 ? ContentOf("random:" + w[2]) : "";
       entries->push_back({kFile, "u" + std::to_string(i) + ".dcu",
                           fill.size() > unit.size() ? unit + fill.substr(unit.size()) : unit});
     }
@@ -109,7 +109,7 @@ bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) 
       else if (w[i] == "newer")
         entry.newer = true;
       else if (w[i] == "hidden" || w[i] == "system")
-        entry.attributes |= w[i] == "hidden" ? 0x2 : 0x4;
+        entry.attributes |= w[i] == "hidden" ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
       else
         return false;
     }
@@ -247,9 +247,12 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
       } else if (doing[0] == "hold" && doing.size() <= 4) {
         action.kind = Action::kHold;
         action.entry.path = doing[1];
-        for (size_t i = 2; i < doing.size(); ++i)
-          doing[i] == "share-delete" ? void(action.shareDelete = true)
-                                     : void(action.holdMs = std::stoul(doing[i]));
+        for (size_t i = 2; i < doing.size(); ++i) {
+          if (doing[i] == "share-delete")
+            action.shareDelete = true;
+          else
+            action.holdMs = std::stoul(doing[i]);
+        }
       } else if (LayoutLine(doing, &entries) && entries.size() == 1) {
         action.entry = entries[0];
       } else {

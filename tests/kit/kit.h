@@ -55,9 +55,8 @@ struct Fail {
   std::string op;
   int nth = 1;
   std::string error = "gen_failure";
-  int count = 1;  // kLasting: as long as the search's record is the one it failed on
+  int count = 1;  // fake::kWhileRecord: as long as the unit being moved is the same
 };
-constexpr int kLasting = -1;
 
 // Another process's doing on the double, just before the Nth call of
 // `op`: `at OP N: LINE` lays out an entry, `at OP N: remove PATH` removes

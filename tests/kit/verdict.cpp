@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 #include "install/texts.h"
 #include "tests/box_lines.h"
@@ -277,15 +278,50 @@ void ExpectExplainedReasons(const std::vector<std::string> &outcome,
     std::vector<std::string> layoutKeys;
     for (const std::string &line : outcome) {
       if (line.rfind(prefix, 0) == 0) layoutKeys.push_back(line.substr(prefix.size()));
-      for (size_t at = line.find(' ', 5); line.rfind("left ", 0) == 0 && at != std::string::npos;
-           at = line.find(' ', at + 1))
-        layoutKeys.push_back(line.substr(at + 1, line.find(' ', at + 1) - at - 1));
+      if (line.rfind("left ", 0) != 0) continue;
+      std::istringstream words(line.substr(5));
+      size_t count;
+      words >> count;
+      for (std::string reason; words >> reason;) layoutKeys.push_back(reason);
     }
     if (std::find(layoutKeys.begin(), layoutKeys.end(), key) == layoutKeys.end() &&
         !FaultExplains(fault, unit.first, unit.second, layoutKeys, run, kitFolder + "/LIB", errors))
       p->Add(unit.first + ": '" + unit.second +
              "' is explained neither by the kit nor by the failure");
   }
+}
+
+// The outcome of a run whose box says `text` (its line of copies that
+// stood still aside: `staging` of them), its files' fates known.
+std::vector<std::string> OutcomeFrom(const std::string &kitFolder, const Run &run,
+                                     const std::string &text, const Fates &fates, size_t staging,
+                                     const ErrorTexts &errors) {
+  const std::vector<std::string> lines = Lines(text);
+  const auto alike = FoldedAlike(kitFolder, run);
+  const std::string key = KeyOf(text);
+  std::vector<std::string> outcome = {"status " + std::to_string(run.status)};
+  if (!lines.empty()) outcome[0] += " " + (key.empty() ? KeyOf(lines.back()) : key);
+  std::vector<std::string> named;
+  std::set<std::string> reasons;
+  if (key.empty())
+    for (const auto &unit : NamedInBox(lines)) {
+      const std::string reason = ReasonKey(unit.second, errors);
+      named.push_back("named " + OutcomeName(unit.first, alike) + " " + reason);
+      reasons.insert(reason);
+    }
+  std::sort(named.begin(), named.end());
+  std::string left = "left " + std::to_string(fates.left.size());
+  for (const std::string &reason : reasons) left += " " + reason;
+  if (fates.left.size() <= 5)
+    outcome.insert(outcome.end(), named.begin(), named.end());
+  else
+    outcome.push_back(left);
+  std::string moved = "moved";
+  for (const std::string &name : fates.moved)
+    if (!EndsWithUnitExtension(name)) moved += " " + OutcomeName(name, alike);
+  if (moved != "moved") outcome.push_back(moved);
+  if (staging > 0) outcome.push_back("leftover " + std::to_string(staging));
+  return outcome;
 }
 
 }  // namespace
@@ -332,7 +368,9 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
     return p;
   }
   // The lines of an outcome in any order.
-  std::vector<std::string> outcome = OutcomeOf(kitFolder, run, errors), kits = expect.outcome;
+  std::vector<std::string> outcome =
+      OutcomeFrom(kitFolder, run, text, fates, staging.size(), errors);
+  std::vector<std::string> kits = expect.outcome;
   std::sort(outcome.begin(), outcome.end());
   std::sort(kits.begin(), kits.end());
   if (!run.afterKill && outcome != kits) {
@@ -363,30 +401,8 @@ std::vector<std::string> OutcomeOf(const std::string &kitFolder, const Run &run,
   Problems ignored;
   std::vector<std::string> staging;
   const std::string text = MainText(run.text, &staging);
-  const std::vector<std::string> lines = Lines(text);
-  const Fates fates = FatesOf(kitFolder, run, lines, &ignored);
-  const auto alike = FoldedAlike(kitFolder, run);
-  const std::string key = KeyOf(text);
-  std::vector<std::string> outcome = {"status " + std::to_string(run.status)};
-  if (!lines.empty()) outcome[0] += " " + (key.empty() ? KeyOf(lines.back()) : key);
-  std::vector<std::string> named;
-  std::set<std::string> reasons;
-  for (const auto &unit : key.empty() ? NamedInBox(lines) : decltype(NamedInBox(lines))()) {
-    named.push_back("named " + OutcomeName(unit.first, alike) + " " +
-                    ReasonKey(unit.second, errors));
-    reasons.insert(ReasonKey(unit.second, errors));
-  }
-  std::sort(named.begin(), named.end());
-  if (fates.left.size() <= 5) outcome.insert(outcome.end(), named.begin(), named.end());
-  std::string line = "left " + std::to_string(fates.left.size());
-  for (const std::string &reason : reasons) line += " " + reason;
-  if (fates.left.size() > 5) outcome.push_back(line);
-  line = "moved";
-  for (const std::string &name : fates.moved)
-    if (!EndsWithUnitExtension(name)) line += " " + OutcomeName(name, alike);
-  if (line != "moved") outcome.push_back(line);
-  if (!staging.empty()) outcome.push_back("leftover " + std::to_string(staging.size()));
-  return outcome;
+  return OutcomeFrom(kitFolder, run, text, FatesOf(kitFolder, run, Lines(text), &ignored),
+                     staging.size(), errors);
 }
 
 }  // namespace kits
