@@ -8,12 +8,13 @@
 
 namespace {
 
-// The text of each reason a unit was left for; a system error's is the
-// system's own.
+// The text of each reason a unit was left for; a system error's, and a
+// refusal to write's, is the system's own.
 const unsigned char kReasonTexts[] = {
-    kTextSystemError,   kTextPathTooLong,   kTextTargetIsSource, kTextNameUnreachable,
-    kTextNameHoldsPath, kTextNameNotExact,  kTextDeviceName,     kTextNameTaken,
-    kTextNoRoomForName, kTextNoStagingName, kTextShortNameTaken,
+    kTextSystemError,    kTextPathTooLong,   kTextTargetIsSource, kTextNameUnreachable,
+    kTextNameHoldsPath,  kTextNameNotExact,  kTextDeviceName,     kTextNameTaken,
+    kTextNoRoomForName,  kTextNoStagingName, kTextShortNameTaken, kTextCopyNotWhole,
+    kTextReadOnlyMedium, kTextSystemError,
 };
 static_assert(sizeof kReasonTexts / sizeof kReasonTexts[0] == kLeftReasonCount,
               "a text for every reason");
@@ -85,10 +86,11 @@ void AppendLeftUnit(const LeftUnit &unit) {
   Append("\n");
   AppendCut(unit.name, kNameShown);
   Append(": ");
-  if (unit.reason == kLeftOnError)
+  const TextKey reason = static_cast<TextKey>(kReasonTexts[unit.reason]);
+  if (reason == kTextSystemError)
     AppendErrorText(unit.error);
   else
-    Append(TextOf(static_cast<TextKey>(kReasonTexts[unit.reason])));
+    Append(TextOf(reason));
 }
 
 // The closing line for a unit left: units left for reasons of one kind get
@@ -105,6 +107,12 @@ TextKey RemedyFor(const LeftUnit &unit) {
       return kTextRemedyRunAgain;
     case kLeftNoStagingName:
       return kTextRemedyStaging;
+    case kLeftReadOnlyMedium:
+      return kTextRemedyCopyKit;
+    case kLeftWriteRefused:
+      return kTextRemedyNoWrite;
+    case kLeftCopyNotWhole:
+      return kTextRemedyGeneral;
     default:
       return kTextRemedyRename;
   }

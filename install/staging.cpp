@@ -82,14 +82,35 @@ bool StagingReady(LeftReason *reason) {
 
 bool NextStaging() { return ChooseFrom(Candidate + 1, true); }
 
-bool DiscardStaging() {
+namespace {
+
+// Removes the staging file; false with *refusal set when it stands still:
+// the delete's error, or none where a delete that answered success left it.
+bool RemoveStaging(DWORD *refusal) {
   // A copy of a read-only unit can be read-only from its creation on, and a
   // read-only file cannot be deleted.
   SetFileAttributesA(StagingPath, FILE_ATTRIBUTE_NORMAL);
-  // The copy may not have made it, or LIB may be no folder.
-  if (DeleteFileA(StagingPath) || NamesNothing(GetLastError())) return true;
+  if (DeleteFileA(StagingPath)) {
+    // A delete can answer success and leave the file: Wine's does where
+    // the file system refuses to unlink it (a failing stick, a read-only
+    // mount). One look tells. A name being deleted refuses even that with
+    // access denied, and goes once whoever holds it lets go.
+    if (GetFileAttributesA(StagingPath) == INVALID_FILE_ATTRIBUTES &&
+        (NamesNothing(GetLastError()) || GetLastError() == ERROR_ACCESS_DENIED))
+      return true;
+    *refusal = ERROR_SUCCESS;
+  } else if (NamesNothing(*refusal = GetLastError())) {
+    return true;  // the copy did not make it, or LIB is no folder
+  }
   Leftover[Candidate] = true;
   return false;
+}
+
+}  // namespace
+
+bool DiscardStaging() {
+  DWORD refusal = ERROR_SUCCESS;
+  return RemoveStaging(&refusal);
 }
 
 unsigned RemoveLeftovers(char names[][kStagingNameSize]) {
@@ -97,8 +118,9 @@ unsigned RemoveLeftovers(char names[][kStagingNameSize]) {
   for (Candidate = 0; Candidate < kStagingNames; ++Candidate) {
     if (!Leftover[Candidate] || !FormName(Candidate)) continue;
     Step step;
-    while (!DiscardStaging())
-      if (!RetryAfter(GetLastError(), &step)) {
+    DWORD refusal = ERROR_SUCCESS;
+    while (!RemoveStaging(&refusal))
+      if (!RetryAfter(refusal, &step)) {
         if (WriteWithin(names[left], kStagingNameSize, names[left], BareName())) ++left;
         break;
       }

@@ -20,9 +20,9 @@ bool StagingReady(LeftReason *reason);
 bool NextStaging();
 
 // Removes the staging file that this run's own copy created, read-only or
-// not, whatever is left of it. False when it stands still (another program
-// holds it): the next copy takes the next name, and the run tries again at
-// its end.
+// not, whatever is left of it, and makes sure it is gone. False when it
+// stands still (another program holds it, or the disk kept it): the next
+// copy takes the next name, and the run tries again at its end.
 bool DiscardStaging();
 
 // Tries again to remove each copy that stood still, as long as a momentary

@@ -17,13 +17,16 @@ enum LeftReason {
   kLeftNoRoomForName,    // no room was left to remember its name
   kLeftNoStagingName,    // every name for its copy in the target was taken
   kLeftShortNameTaken,   // its name is another entry's short name in the target
+  kLeftCopyNotWhole,     // its copy came out of another size than the unit
+  kLeftReadOnlyMedium,   // the disk cannot be written at all
+  kLeftWriteRefused,     // writing in the target was refused (access denied)
   kLeftReasonCount
 };
 
 struct LeftUnit {
   char name[MAX_PATH];
   LeftReason reason;
-  DWORD error;  // the system error code, for kLeftOnError
+  DWORD error;  // the system error code, for kLeftOnError and kLeftWriteRefused
 };
 
 // The first units left are named; the rest are only counted.
@@ -48,7 +51,8 @@ struct TransferOutcome {
   // file was touched.
   bool walkSkipped;
   // Copies of the run's own that could not be removed from the target
-  // directory (another program held them), by their bare names.
+  // directory (another program held them, or a delete that answered
+  // success left them), by their bare names.
   unsigned stagingLeft;
   char stagingNames[kStagingNames][kStagingNameSize];
 };

@@ -25,6 +25,8 @@ const char *const kKeyNames[] = {
     "reason_no_room_for_name",
     "reason_no_staging_name",
     "reason_short_name_taken",
+    "reason_copy_not_whole",
+    "reason_read_only_medium",
     "staging_left",
     "remedy_in_use",
     "remedy_lib",
@@ -33,6 +35,8 @@ const char *const kKeyNames[] = {
     "remedy_shorter_path",
     "remedy_disk_full",
     "remedy_run_again",
+    "remedy_copy_kit",
+    "remedy_no_write",
     "remedy_general",
 };
 static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == kTextCount, "a name for every key");

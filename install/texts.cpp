@@ -49,6 +49,11 @@ const char *const kTexts[] = {
     "every name for its copy in LIB was taken.",
     // kTextShortNameTaken
     "its name is the short name of another file in LIB.",
+    // kTextCopyNotWhole
+    "its copy in LIB came out shorter or longer than the unit: the disk or the unit may be "
+    "failing, or a program was writing the unit.",
+    // kTextReadOnlyMedium
+    "the disk the kit is on cannot be written to.",
     // kTextStagingLeft
     "Another program held these copies, so they stay in LIB; delete them:",
     // kTextRemedyInUse
@@ -66,6 +71,13 @@ const char *const kTexts[] = {
     "Free some space on the disk, then run install again.",
     // kTextRemedyRunAgain
     "Run install again to move the rest.",
+    // kTextRemedyCopyKit
+    "Copy the kit to a folder on a disk you can write to (a CD or a write-protected stick "
+    "cannot take LIB), then run install there.",
+    // kTextRemedyNoWrite
+    "You may not write in the kit's folder, or its disk cannot be written to. Copy or move "
+    "the kit to a folder of your own on a disk and run install there, or ask whoever owns "
+    "the folder.",
     // kTextRemedyGeneral
     "Mend what is said of each unit above, then run install again.",
 };

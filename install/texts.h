@@ -25,6 +25,8 @@ enum TextKey {
   kTextNoRoomForName,
   kTextNoStagingName,
   kTextShortNameTaken,
+  kTextCopyNotWhole,
+  kTextReadOnlyMedium,
   // Before the copies of the run's own that stand still in LIB.
   kTextStagingLeft,
   // The closing lines: what to do about the units named.
@@ -35,6 +37,8 @@ enum TextKey {
   kTextRemedyShorterPath,
   kTextRemedyDiskFull,
   kTextRemedyRunAgain,
+  kTextRemedyCopyKit,
+  kTextRemedyNoWrite,
   kTextRemedyGeneral,
   kTextCount
 };

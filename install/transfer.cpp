@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "install/medium.h"
 #include "install/move_unit.h"
 #include "install/names/unit_search.h"
 #include "install/paths.h"
@@ -42,8 +43,11 @@ const TransferOutcome &TransferFiles(const char *pattern, const char *subdirecto
   TargetPath[0] = '\0';
   bool targetFormed = AppendToTarget(InstallRoot) && AppendToTarget(subdirectory);
 
-  // Probe for the target directory by entering it; create it when that fails.
-  if (targetFormed && !SetCurrentDirectoryA(TargetPath)) CreateDirectoryA(TargetPath, nullptr);
+  // Probe for the target directory by entering it; create it when that
+  // fails. Why it could not be made tells the units that then cannot move.
+  BeginMedium();
+  if (targetFormed && !SetCurrentDirectoryA(TargetPath) && !CreateDirectoryA(TargetPath, nullptr))
+    NoteLibNotMade(GetLastError());
 
   // The search and every source name are relative to the working directory.
   // Searching anywhere else could copy the target's files onto themselves.

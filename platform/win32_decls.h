@@ -23,6 +23,7 @@ typedef void *HWND;
 typedef void *HINSTANCE;
 typedef void *LPVOID;
 typedef const void *LPCVOID;
+typedef DWORD *LPDWORD;
 
 #ifndef TRUE
 #define TRUE 1
@@ -55,11 +56,13 @@ typedef const void *LPCVOID;
 #define MAX_DEFAULTCHAR 2
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
 #define FILE_SHARE_DELETE 0x00000004u
 #define OPEN_EXISTING 3u
+#define FILE_READ_ONLY_VOLUME 0x00080000u
 
 #define ERROR_SUCCESS 0u
 #define ERROR_FILE_NOT_FOUND 2u
@@ -70,6 +73,7 @@ typedef const void *LPCVOID;
 #define ERROR_NOT_ENOUGH_MEMORY 8u
 #define ERROR_NOT_SAME_DEVICE 17u
 #define ERROR_NO_MORE_FILES 18u
+#define ERROR_WRITE_PROTECT 19u
 #define ERROR_WRITE_FAULT 29u
 #define ERROR_READ_FAULT 30u
 #define ERROR_GEN_FAILURE 31u
@@ -96,6 +100,14 @@ typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 } FILETIME;
+
+typedef union _LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    std::int32_t HighPart;
+  } u;
+  long long QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
 
 typedef struct _cpinfo {
   UINT MaxCharSize;
@@ -162,14 +174,23 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
 BOOL DeleteFileA(LPCSTR lpFileName);
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
-// A handle to a file, for the one thing the program does with it: flush a
-// copy's data to the disk before the copy takes its unit's name.
+// A handle to a file, for what the program does with one: flush a copy's
+// data to the disk before the copy takes its unit's name, read the size of
+// the copy, and of its unit where the listing's size differs from it, and
+// tell whether a unit whose copy was refused can be read.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL FlushFileBuffers(HANDLE hFile);
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 BOOL CloseHandle(HANDLE hObject);
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
+// Whether the volume of the current folder can be written at all (a CD, a
+// write-protected stick), asked only once a write was refused.
+BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                           LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
+                           LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer,
+                           DWORD nFileSystemNameSize);
 DWORD GetCurrentProcessId(void);
 void Sleep(DWORD dwMilliseconds);
 DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,

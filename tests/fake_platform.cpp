@@ -33,7 +33,9 @@ const char *const kOpNames[kOpCount] = {"GetCurrentDirectoryA",
                                         "GetSystemWow64DirectoryW",
                                         "CreateFileA",
                                         "FlushFileBuffers",
-                                        "CloseHandle"};
+                                        "CloseHandle",
+                                        "GetFileSizeEx",
+                                        "GetVolumeInformationA"};
 
 namespace {
 
@@ -76,6 +78,7 @@ struct Hold {
 std::vector<Hold> holds;
 DWORD clockMs;
 bool longPaths;
+Volume volume;
 std::map<std::pair<int, int>, std::function<void()>> actions;  // by call and count
 DWORD lastError;
 std::vector<std::string> caseSensitive;
@@ -188,6 +191,13 @@ bool HasPrefix(const std::string &path, const std::string &prefix) {
 BOOL Fail(DWORD error) {
   lastError = error;
   return FALSE;
+}
+
+// Whether the volume takes a write; sets its error when not.
+bool Writable() {
+  if (volume == kWritable) return true;
+  Fail(volume == kWriteProtected ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
+  return false;
 }
 
 // Whether Windows takes a full path this long; sets the error when not.
@@ -314,6 +324,9 @@ BOOL FillNext(Search &search, Record *found, Name name) {
                               : it->second.special ? FILE_ATTRIBUTE_NORMAL
                                                    : it->second.attributes;
     if (it->second.readOnly) found->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    const std::uint64_t size = it->second.staleListing ? 0 : it->second.content.size();
+    found->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    found->nFileSizeLow = static_cast<DWORD>(size);
     name(found->cFileName, MAX_PATH, BaseOf(it->first));
     lastRecord = BaseOf(it->first);
     name(found->cAlternateFileName, 14, shortName);
@@ -448,6 +461,7 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
   holds.clear();
   clockMs = 0;
   longPaths = false;
+  volume = kWritable;
   lastRecord.clear();
   recordAtFailure.clear();
   actions.clear();
@@ -485,6 +499,7 @@ std::vector<std::string> HeldFiles() {
 }
 
 void SetLongPaths(bool on) { longPaths = on; }
+void SetVolume(Volume newVolume) { volume = newVolume; }
 void StartIn(const std::string &folder) {
   cwd = Absolute(folder);
   lastRecord.clear();
@@ -642,6 +657,7 @@ extern "C" BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   const std::string full = Resolve(path);
   if (!Fits(full)) return FALSE;
   if (files.count(full)) return Fail(ERROR_ALREADY_EXISTS);
+  if (!Writable()) return FALSE;
   if (!IsDirectory(ParentOf(full))) return Fail(ERROR_PATH_NOT_FOUND);
   files[full].directory = true;
   return TRUE;
@@ -695,6 +711,7 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   if (src->second.directory || src->second.special || src->second.deletePending)
     return Fail(ERROR_ACCESS_DENIED);
   if (!IsDirectory(ParentOf(target))) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!Writable()) return FALSE;
   auto dst = files.find(target);
   if (dst != files.end() && dst->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
   if (dst != files.end()) {
@@ -708,16 +725,17 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
       failsMidway ? copied.content.substr(0, copied.content.size() / 2) : copied.content;
   // Nothing of it is on the disk until it is flushed.
   files[target] = Node{false, copied.readOnly, false, content, "", ++lastId, copied.attributes};
-  return failsMidway ? Fail(failError[kCopyFile]) : TRUE;
+  return failsMidway && failError[kCopyFile] != kDishonest ? Fail(failError[kCopyFile]) : TRUE;
 }
 
 extern "C" BOOL DeleteFileA(LPCSTR name) {
-  if (Enter(kDeleteFile, name)) return FALSE;
+  if (Enter(kDeleteFile, name)) return failError[kDeleteFile] == kDishonest ? TRUE : FALSE;
   const std::string path = Resolve(name);
   if (!Fits(path)) return FALSE;
   if (IsDevice(path)) return Fail(ERROR_ACCESS_DENIED);
   auto it = files.find(path);
   if (it == files.end()) return FailMissing(path);
+  if (!Writable()) return FALSE;
   if (it->second.directory || it->second.readOnly || it->second.deletePending)
     return Fail(ERROR_ACCESS_DENIED);
   if (const Hold *hold = HoldOn(it->second)) {
@@ -740,6 +758,7 @@ extern "C" BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   const Hold *hold = HoldOn(src->second);
   if (hold != nullptr && !hold->shareDelete) return Fail(ERROR_SHARING_VIOLATION);
   if (!IsDirectory(ParentOf(target))) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!Writable()) return FALSE;
   auto dst = files.find(target);
   if (dst == src) return TRUE;
   if (dst != files.end()) {
@@ -785,6 +804,7 @@ extern "C" BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   if (!Fits(path)) return FALSE;
   if (it == files.end()) return FailMissing(path);
   if (it->second.deletePending) return Fail(ERROR_ACCESS_DENIED);
+  if (!Writable()) return FALSE;
   it->second.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   it->second.attributes = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
   return TRUE;
@@ -825,7 +845,9 @@ extern "C" int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 // Opens an existing file for writing, as the program opens a copy to flush
-// it: not a folder, a device or a read-only file.
+// it: not a folder, a device or a read-only file; for reading, not a folder
+// or a device; or without access, to read its size, which another
+// program's hold does not refuse.
 extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                               DWORD creation, DWORD, HANDLE) {
   if (Enter(kCreateFile, std::string(name) + ", " + std::to_string(access) + ", " +
@@ -833,17 +855,19 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY
     return INVALID_HANDLE_VALUE;
   const std::string path = Resolve(name);
   auto it = files.find(path);
+  const bool write = access == GENERIC_WRITE;
   if (!Fits(path)) {
-  } else if (access != GENERIC_WRITE || creation != OPEN_EXISTING) {
+  } else if ((access != 0 && access != GENERIC_READ && !write) || creation != OPEN_EXISTING) {
     Fail(ERROR_INVALID_PARAMETER);
   } else if (it == files.end()) {
     FailMissing(path);
-  } else if (it->second.directory || it->second.special || it->second.readOnly ||
-             it->second.deletePending) {
+  } else if (it->second.directory || it->second.deletePending ||
+             (access != 0 && it->second.special) || (write && it->second.readOnly)) {
     Fail(ERROR_ACCESS_DENIED);
-  } else if (HoldOn(it->second) != nullptr && (~share & (FILE_SHARE_READ | FILE_SHARE_WRITE))) {
+  } else if (write && HoldOn(it->second) != nullptr &&
+             (~share & (FILE_SHARE_READ | FILE_SHARE_WRITE))) {
     Fail(ERROR_SHARING_VIOLATION);  // another program reads and writes it
-  } else {
+  } else if (!write || Writable()) {
     fileHandles.push_back(it->second.id);
     return reinterpret_cast<HANDLE>(kFileHandleBase + fileHandles.size() - 1);
   }
@@ -865,6 +889,23 @@ extern "C" BOOL FlushFileBuffers(HANDLE handle) {
   Node *file = FileOf(handle);
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
   file->durable = file->content;
+  return TRUE;
+}
+
+extern "C" BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
+  if (Enter(kGetFileSizeEx, "")) return FALSE;
+  const Node *file = FileOf(handle);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  size->QuadPart = static_cast<long long>(file->content.size());
+  return TRUE;
+}
+
+// Only the flags are given, of the one volume there is.
+extern "C" BOOL GetVolumeInformationA(LPCSTR root, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD flags,
+                                      LPSTR, DWORD) {
+  if (Enter(kGetVolumeInformation, root == nullptr ? "" : root)) return FALSE;
+  if (flags != nullptr)
+    *flags = volume == kReadOnly || volume == kWriteProtected ? FILE_READ_ONLY_VOLUME : 0;
   return TRUE;
 }
 

@@ -33,6 +33,8 @@ enum Op {
   kCreateFile,
   kFlushFileBuffers,
   kCloseHandle,
+  kGetFileSizeEx,
+  kGetVolumeInformation,
   kOpCount
 };
 extern const char *const kOpNames[kOpCount];
@@ -53,6 +55,10 @@ struct Node {
   // Deleted while another program holds it: its name stays, refusing
   // everything, until that program lets go.
   bool deletePending = false;
+  // Its folder's entry gives its size as 0, as NTFS's entry of a file
+  // written through another of its names does until it is brought up to
+  // date: a search record's size can be out of date.
+  bool staleListing = false;
 };
 
 // Windows names: case-preserving, and compared one UTF-16 code unit at a
@@ -121,6 +127,14 @@ std::vector<std::string> HeldFiles();
 // Windows' long-path policy: off, every path past 259 UTF-16 units (a
 // working folder past 258) is refused, as Windows refuses it by default.
 void SetLongPaths(bool on);
+// How the volume takes writes: every one, or none (creating, copying,
+// renaming, deleting, changing attributes, opening for writing), refused
+// with access denied and the volume marked read-only (a CD or a DVD), with
+// ERROR_WRITE_PROTECT (a stick whose switch is on), or with access denied
+// alone (a folder the user may not write in; a read-only mount under Wine,
+// which marks no volume read-only).
+enum Volume { kWritable, kReadOnly, kWriteProtected, kWritesDenied };
+void SetVolume(Volume volume);
 // A new process starts in `folder`, whatever folder the last one left.
 void StartIn(const std::string &folder);
 // Makes `path` a link to the folder `target`: every path under it names the
@@ -132,8 +146,12 @@ void AddFolderLink(const std::string &path, const std::string &target);
 // search's record is the one it failed on (the unit being moved). A copy
 // made to fail fails midway: the target holds half of the source, as Wine
 // leaves it, and what it held before is lost. Every other call made to fail
-// has no effect.
+// has no effect. With kDishonest, a CopyFileA or a DeleteFileA fails and
+// answers success: the copy stops at half, as Wine's does when a read
+// fails; the delete leaves the file, as Wine's does where the file system
+// refuses to unlink it.
 constexpr int kWhileRecord = -1;
+constexpr DWORD kDishonest = ERROR_SUCCESS;
 void FailCall(Op op, int nth, DWORD error = kInjectedError, int count = 1);
 // Runs `action` just before the nth call of `op` does anything; this is how
 // a test lets another process change the folders meanwhile.

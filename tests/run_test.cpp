@@ -70,12 +70,15 @@ TEST(Run, SentencesWithACountReadExactly) {
 
 // The longest names Windows allows (their paths reach past 259 characters:
 // the long-path policy is on), with the longest reason the double knows:
-// the text is cut where it must be and stays under 2 KiB.
+// the text is cut where it must be and stays under 2 KiB. A name is shown
+// whole up to 128 bytes.
 TEST(Run, TextOfTheLongestNamesStaysUnderTwoKilobytes) {
   fake::Reset(kKit);
   fake::SetLongPaths(true);
   Units units;
   for (char c = 'a'; c <= 'g'; ++c) units[std::string(MAX_PATH - 5, c) + ".dcu"] = "unit";
+  units.erase(std::string(MAX_PATH - 5, 'b') + ".dcu");
+  units[std::string(124, 'b') + ".dcu"] = "unit";
   AddUnits(units);
   fake::FailCall(fake::kCopyFile, 1, ERROR_SHARING_VIOLATION, 1000);
   EXPECT_EQ(RunInstaller(), 1);
@@ -84,6 +87,7 @@ TEST(Run, TextOfTheLongestNamesStaysUnderTwoKilobytes) {
   const auto lines = Lines(text);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], std::string(125, 'a') + "...: " + ReasonOf(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(lines[2], std::string(124, 'b') + ".dcu: " + ReasonOf(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(lines[6], "and 2 more.");
   EXPECT_EQ(lines[7], kRemedy);
 }
@@ -147,6 +151,7 @@ TEST(Run, ReasonsAreTheSystemsTextsAndTheClosingLineFitsThem) {
       {ERROR_FILENAME_EXCED_RANGE, "system error 206.",
        "Move the kit to a folder with a shorter path, then run install again."},
       {ERROR_SHARING_VIOLATION, ReasonOf(ERROR_SHARING_VIOLATION), kRemedy},
+      {ERROR_WRITE_PROTECT, TextOf(kTextReadOnlyMedium), TextOf(kTextRemedyCopyKit)},
   };
   for (const auto &c : cases) {
     fake::Reset(kKit);
@@ -173,17 +178,19 @@ TEST(MovedNames, ExactForAHundredThousandUnitsAndSaysWhenFull) {
   for (int i = 0; i < 100000; ++i)
     wrong += LookUpMovedName(wide("U" + std::to_string(i) + ".DCU").c_str()) != kNameTaken;
   EXPECT_EQ(wrong, 0);
+  ForgetMovedNames();
+  const auto longName = [&wide](int i) {
+    return wide(std::to_string(100000 + i) + std::string(247, 'x'));
+  };
   int kept = 0;
   NameMemory memory;
-  while ((memory = LookUpMovedName(wide(std::to_string(kept) + std::string(250, 'x')).c_str())) ==
-             kNameNew &&
-         kept < 100000) {
+  while ((memory = LookUpMovedName(longName(kept).c_str())) == kNameNew && kept < 100000) {
     RememberMovedName();
     ++kept;
   }
   EXPECT_EQ(memory, kNameNoRoom);
-  EXPECT_GT(kept, 25000) << "room for 8 MiB of names";
-  EXPECT_EQ(LookUpMovedName(u"u99999.dcu"), kNameTaken) << "still exact once full";
+  EXPECT_EQ(kept, 32513) << "8 MiB of 253-byte names, each with 5 bytes of its own";
+  EXPECT_EQ(LookUpMovedName(longName(0).c_str()), kNameTaken) << "still exact once full";
 }
 
 TEST(Run, AtADriveRootTheSubdirectoryIsAppendedUnchanged) {

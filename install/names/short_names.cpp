@@ -39,9 +39,9 @@ ShortNameLook LookThroughShortName(const char *path, const WCHAR *name, DWORD *e
   const HANDLE search = FindFirstUnit(path, &Reached);
   if (search == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
-    return NamesNothing(*error) ? kNoOtherEntry : kLookFailed;
+    return NamesNothing(*error) ? kNothingThere : kLookFailed;
   }
   FindClose(search);
   // A long name that cannot be read exactly may be anything's.
-  return Reached.exact && SameName(Reached.name, name) ? kNoOtherEntry : kAnotherEntry;
+  return Reached.exact && SameName(Reached.name, name) ? kNamesake : kAnotherEntry;
 }

@@ -10,7 +10,8 @@
 bool CouldBeShortName(const WCHAR *name);
 
 enum ShortNameLook {
-  kNoOtherEntry,  // nothing stands under that name, or the unit's namesake
+  kNothingThere,  // the search finds nothing under that name
+  kNamesake,      // it finds the unit's namesake
   kAnotherEntry,  // the name is another entry's short name
   kLookFailed,    // the look failed, with *error
 };

@@ -9,7 +9,8 @@ WINE64=/usr/lib/wine/wine64  # makes the prefix natively, without emulation
 CALLS_TRACED=yes  # BOX_STYLE and FILE_CALLS, from the relay trace
 RELAY_INCLUDE="KERNEL32.CopyFileA;KERNEL32.MoveFileExA;KERNEL32.DeleteFileA;KERNEL32.FindFirstFileA;\
 KERNEL32.FindNextFileA;KERNEL32.FindFirstFileW;KERNEL32.FindNextFileW;KERNEL32.GetFileAttributesA;\
-KERNEL32.SetFileAttributesA;KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.CloseHandle;\
+KERNEL32.SetFileAttributesA;KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.GetFileSizeEx;\
+KERNEL32.CloseHandle;KERNEL32.GetVolumeInformationA;\
 user32.MessageBoxA"
 # Wine's process ids are small multiples of 4, up to this one as far as a
 # test plants names for them.

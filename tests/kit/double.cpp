@@ -1,6 +1,7 @@
 #include "tests/kit/double.h"
 
 #include <map>
+#include <memory>
 
 #include "tests/fake_platform.h"
 #include "tests/run_installer.h"
@@ -64,6 +65,7 @@ bool LayEntry(const Kit &kit, const Entry &entry, std::string *error) {
       // the double keeps no times
       fake::AddFile(path, ContentOf(entry.content), entry.readOnly,
                     FILE_ATTRIBUTE_ARCHIVE | entry.attributes);
+      fake::Files()[path].staleListing = entry.stale;
       break;
     case kDirectory:
       fake::AddDirectory(path);
@@ -96,9 +98,14 @@ bool LayOnDouble(const Kit &kit, size_t phase, std::string *error) {
   return true;
 }
 
-// Has each action done just before its call. What another process made or
-// removed meanwhile counts as what stood there before the run (*done).
-bool SetActions(const Kit &kit, std::vector<std::string> *done, std::string *error) {
+// What another process made (as it made it) or removed (null) meanwhile,
+// which counts as what stood there before the run.
+using OthersDoing = std::map<std::string, std::unique_ptr<Node>>;
+
+Node NodeOf(const fake::Node &file);
+
+// Has each action done just before its call, and noted in *done.
+bool SetActions(const Kit &kit, OthersDoing *done, std::string *error) {
   std::map<std::pair<int, int>, std::vector<const Action *>> byCall;
   for (const Action &action : kit.actions) {
     if (OpOf(action.op) < 0) return *error = "no call " + action.op, false;
@@ -106,20 +113,21 @@ bool SetActions(const Kit &kit, std::vector<std::string> *done, std::string *err
   }
   for (const auto &call : byCall) {
     const std::vector<const Action *> actions = call.second;
-    fake::BeforeCall(static_cast<fake::Op>(call.first.first), call.first.second,
-                     [&kit, actions, done] {
-                       std::string ignored, path;
-                       for (const Action *action : actions) {
-                         if (!OnDouble(kit, action->entry.path, &path)) continue;
-                         if (action->kind == Action::kRemove)
-                           fake::Files().erase(path);
-                         else if (action->kind == Action::kHold)
-                           fake::HoldFile(path, action->shareDelete, action->holdMs);
-                         else
-                           LayEntry(kit, action->entry, &ignored);
-                         if (action->kind != Action::kHold) done->push_back(path);
-                       }
-                     });
+    fake::BeforeCall(
+        static_cast<fake::Op>(call.first.first), call.first.second, [&kit, actions, done] {
+          std::string ignored, path;
+          for (const Action *action : actions) {
+            if (!OnDouble(kit, action->entry.path, &path)) continue;
+            if (action->kind == Action::kRemove) {
+              fake::Files().erase(path);
+              (*done)[path] = nullptr;
+            } else if (action->kind == Action::kHold) {
+              fake::HoldFile(path, action->shareDelete, action->holdMs);
+            } else if (LayEntry(kit, action->entry, &ignored) && fake::Files().count(path)) {
+              (*done)[path] = std::make_unique<Node>(NodeOf(fake::Files()[path]));
+            }
+          }
+        });
   }
   return true;
 }
@@ -131,31 +139,44 @@ std::string PathInSnapshot(const std::string &path) {
   return relative;
 }
 
+Node NodeOf(const fake::Node &file) {
+  Node node;
+  node.kind = file.directory ? kDirectory : file.special ? kFifo : kFile;
+  node.hash = node.kind == kFile ? HashOf(file.content) : 0;
+  node.readOnly = file.readOnly;
+  node.attributes = file.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  return node;
+}
+
 Snapshot SnapshotDouble(const fake::Tree &files = fake::Files()) {
   Snapshot snapshot;
-  for (const auto &entry : files) {
-    if (entry.first.size() <= 3) continue;
-    const std::string path = PathInSnapshot(entry.first);
-    Node node;
-    node.kind = entry.second.directory ? kDirectory : entry.second.special ? kFifo : kFile;
-    node.hash = node.kind == kFile ? HashOf(entry.second.content) : 0;
-    node.readOnly = entry.second.readOnly;
-    node.attributes = entry.second.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    snapshot[path] = node;
-  }
+  for (const auto &entry : files)
+    if (entry.first.size() > 3) snapshot[PathInSnapshot(entry.first)] = NodeOf(entry.second);
   return snapshot;
 }
 
-// Another process's doing is no doing of the run's: what it made or
-// removed by `after` counts as what stood there before.
-void CountAsBefore(const std::vector<std::string> &done, Run *run) {
-  for (const std::string &path : done) {
-    const std::string name = PathInSnapshot(path);
-    auto made = run->after.find(name);
-    if (made == run->after.end())
+// Another process's doing is no doing of the run's: what it made, as it
+// made it, or removed counts as what stood there before.
+void CountAsBefore(const OthersDoing &done, Run *run) {
+  for (const auto &doing : done) {
+    const std::string name = PathInSnapshot(doing.first);
+    if (doing.second == nullptr)
       run->before.erase(name);
     else
-      run->before[name] = made->second;
+      run->before[name] = *doing.second;
+  }
+}
+
+// A file another program holds is out of the run's reach: as it is now, it
+// counts as what stood there before.
+void CountHeldAsBefore(Run *run) {
+  for (const std::string &path : fake::HeldFiles()) {
+    const std::string name = PathInSnapshot(path);
+    auto now = run->after.find(name);
+    if (now == run->after.end())
+      run->before.erase(name);
+    else
+      run->before[name] = now->second;
   }
 }
 
@@ -171,6 +192,9 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
   if (kit.caseSensitive) fake::MakeCaseSensitive(KitDir(kit));
   fake::SetCodePage(kit.codePage);
   fake::SetLongPaths(kit.longPaths);
+  fake::SetVolume(kit.volume == "read-only" ? fake::kReadOnly
+                  : kit.volume == "denied"  ? fake::kWritesDenied
+                                            : fake::kWritable);
   std::vector<Fail> fails = kit.fails;
   if (extra != nullptr) fails.push_back(*extra);
   for (const Fail &fail : fails) {
@@ -178,7 +202,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
     fake::FailCall(static_cast<fake::Op>(OpOf(fail.op)), fail.nth, ErrorCode(fail.error),
                    fail.count);
   }
-  std::vector<std::string> done;
+  OthersDoing done;
   if (!SetActions(kit, &done, error)) return false;
   for (size_t phase = 0; phase < kit.phases.size(); ++phase) {
     if (!LayOnDouble(kit, phase, error)) return false;
@@ -198,10 +222,8 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
       atCut.cut = true;
       atCut.before = run.before;
       atCut.after = SnapshotDouble(fake::Durable());
-      // A copy another program holds is out of the run's reach.
-      std::vector<std::string> othersDoing = done, held = fake::HeldFiles();
-      othersDoing.insert(othersDoing.end(), held.begin(), held.end());
-      CountAsBefore(othersDoing, &atCut);
+      CountAsBefore(done, &atCut);
+      CountHeldAsBefore(&atCut);
       judge(atCut, phase, which + "power cut " + std::to_string(++cut) + ": ");
     };
     if (cuts) fake::BeforeEachChange(judgeCut);
@@ -265,12 +287,14 @@ std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *o
 std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<bool> *called) {
   // Each call fails once as a failing device, as denied access, as a file
   // another program holds for a moment, as a full disk; and as a file held
-  // for as long as its unit is being moved.
+  // for as long as its unit is being moved. A copy or a delete also fails
+  // while it answers success.
   const Fail kinds[] = {{"", 0, "gen_failure", 1},
                         {"", 0, "access_denied", 1},
                         {"", 0, "sharing_violation", 1},
                         {"", 0, "disk_full", 1},
-                        {"", 0, "sharing_violation", fake::kWhileRecord}};
+                        {"", 0, "sharing_violation", fake::kWhileRecord},
+                        {"", 0, kDishonestCall, 1}};
   std::vector<std::string> problems;
   std::string error;
   int calls[fake::kOpCount] = {};
@@ -293,6 +317,8 @@ std::vector<std::string> RunFaultMatrix(const Kit &kit, int *runs, std::vector<b
         // Windows refuses a look at a file's attributes only while it is
         // being deleted: the listing of its folder grants the look.
         if (op == fake::kGetFileAttributes && fail.error == "access_denied") continue;
+        if (fail.error == kDishonestCall && op != fake::kCopyFile && op != fake::kDeleteFile)
+          continue;
         fail.op = fake::kOpNames[op];
         fail.nth = nth;
         const std::string which = fail.op + " call " + std::to_string(nth) + " fails with " +

@@ -108,6 +108,8 @@ bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) 
         entry.readOnly = true;
       else if (w[i] == "newer")
         entry.newer = true;
+      else if (w[i] == "stale")
+        entry.stale = true;
       else if (w[i] == "hidden" || w[i] == "system")
         entry.attributes |= w[i] == "hidden" ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
       else
@@ -229,6 +231,8 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
       FoldedAlike(kit);
     } else if (verb == "case-sensitive") {
       kit->caseSensitive = true;
+    } else if (verb == "volume" && w.size() == 2 && (w[1] == "read-only" || w[1] == "denied")) {
+      kit->volume = w[1];
     } else if (verb == "code-page" && w.size() == 2) {
       kit->codePage = static_cast<unsigned>(std::stoul(w[1]));
     } else if (verb == "args") {
@@ -305,6 +309,7 @@ const std::vector<std::pair<std::string, std::uint32_t>> &ErrorCodes() {
 std::uint32_t ErrorCode(const std::string &name) {
   for (const auto &code : ErrorCodes())
     if (code.first == name) return code.second;
+  if (name == kDishonestCall) return fake::kDishonest;
   return static_cast<std::uint32_t>(std::stoul(name));
 }
 

@@ -28,6 +28,7 @@ struct Entry {
   std::string content;  // a file's bytes; a link's target
   bool readOnly = false;
   bool newer = false;            // last written in the future, newer than any unit
+  bool stale = false;            // listed with an outdated size, on the double
   std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_HIDDEN and _SYSTEM, on the double
 };
 
@@ -82,6 +83,7 @@ struct Kit {
   int folderLength = 0;                 // the kit folder's whole path is this many bytes
   bool longPaths = false;               // Windows' long-path policy is on
   bool caseSensitive = false;
+  std::string volume;  // how the volume takes writes, on the double: read-only, denied
   unsigned codePage = 65001;
   std::vector<std::string> args;
   std::vector<std::string> env;  // NAME=VALUE for the host build
@@ -102,7 +104,10 @@ std::vector<std::string> KitFiles(const std::string &folder);
 // holds a blank, a quote or a control character.
 std::string KitWord(const std::string &word);
 
-// Windows' error codes by the names kits give them ("access_denied").
+// Windows' error codes by the names kits give them ("access_denied"). A
+// call made to fail as `dishonest` answers success all the same (on the
+// double, a CopyFileA or a DeleteFileA).
+constexpr char kDishonestCall[] = "dishonest";
 std::uint32_t ErrorCode(const std::string &name);
 const std::vector<std::pair<std::string, std::uint32_t>> &ErrorCodes();
 

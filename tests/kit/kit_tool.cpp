@@ -18,6 +18,7 @@
 //                                         tests/win32/platform_probe.c asks Wine,
 //                                         in the same form
 // Each run prints "ok" or "FAIL" and its problems; the last line counts them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -236,6 +237,13 @@ int Cuts(int argc, char **argv) {
     Kit kit;
     if (!Load(file, &kit)) return 2;
     if (!kit.RunsOn("double")) continue;
+    // A disk that keeps what it said it deleted can hold more copies at a
+    // cut than the one being made.
+    if (std::any_of(kit.fails.begin(), kit.fails.end(),
+                    [](const Fail &f) { return f.error == kDishonestCall; })) {
+      std::cout << "skip  cuts " << kit.name << ": its disk keeps what it deletes\n";
+      continue;
+    }
     (Report("cuts", kit, RunOnDouble(kit, nullptr, &cuts)) ? passed : failed)++;
   }
   std::cout << "power cuts: " << cuts << ", each judged by what the disk holds\n";

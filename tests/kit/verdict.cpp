@@ -246,15 +246,26 @@ std::string OutcomeName(const std::string &name, const std::map<std::string, std
 }
 
 // With a call made to fail, a unit may also be left for that failure: the
-// unit being moved when it failed, for the error it failed with; every unit
-// for a missing path when LIB could not be made; and any with the number
-// for its text when the text could not be had.
+// unit being moved when it failed, for the error it failed with, or for a
+// copy not whole when the copy answered success short; every unit for a
+// missing path, or for what kept LIB from being made, when LIB is no
+// folder; every unit for access denied when the volume could not say whether
+// it can be written; and any with the number for its text when the text
+// could not be had.
 bool FaultExplains(const Fault &fault, const std::string &name, const std::string &reason,
                    const std::vector<std::string> &layoutKeys, const Run &run,
                    const std::string &lib, const ErrorTexts &errors) {
+  const bool atFailure = name == fault.unitAtFailure;
+  if (atFailure && fault.error == fake::kDishonest && reason == Text("reason_copy_not_whole"))
+    return true;
   std::vector<std::uint32_t> codes;
-  if (name == fault.unitAtFailure) codes.push_back(fault.error);
-  if (run.after.count(lib) == 0) codes.push_back(ErrorCode("path_not_found"));
+  if (atFailure) codes.push_back(fault.error);
+  auto libNow = run.after.find(lib);
+  if (libNow == run.after.end()) codes.push_back(ErrorCode("path_not_found"));
+  if ((libNow == run.after.end() || libNow->second.kind != kDirectory) &&
+      fault.op == "CreateDirectoryA")
+    codes.push_back(fault.error);
+  if (fault.op == "GetVolumeInformationA") codes.push_back(ErrorCode("access_denied"));
   for (const std::string &key : layoutKeys)
     if (key.rfind("error:", 0) == 0) codes.push_back(ErrorCode(key.substr(6)));
   for (std::uint32_t code : codes)
