@@ -5,7 +5,8 @@
 #   scripts/setup.sh host     compiler, CMake, GoogleTest (the host build and its tests)
 #   scripts/setup.sh win32    + mingw-w64 i686, Wine (32-bit), Xvfb, xdotool, osslsigncode,
 #                               the ja_JP.UTF-8 locale
-#   scripts/setup.sh extra    + clang's fuzzer runtime, rsync, strace, GNU time
+#   scripts/setup.sh extra    + clang's fuzzer runtime, rsync, strace, GNU time, FUSE (a
+#                               failing disk for the end-to-end runs)
 #   scripts/setup.sh all      everything above
 #   scripts/setup.sh docs     + a window manager and ImageMagick, for screenshots
 set -euo pipefail
@@ -14,7 +15,7 @@ want="${1:-host}"
 host_pkgs=(cmake g++ make libgtest-dev libgmock-dev)
 win32_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 xvfb xdotool x11-utils
   osslsigncode openssl locales)
-extra_pkgs=(clang libclang-rt-14-dev rsync strace time valgrind)
+extra_pkgs=(clang libclang-rt-14-dev rsync strace time valgrind fuse3 libfuse3-dev pkg-config)
 docs_pkgs=(twm xfonts-base x11-xserver-utils imagemagick)
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

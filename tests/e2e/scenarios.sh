@@ -1,17 +1,44 @@
 # What no kit can say, run in the kit folder by both runners: a disk that
-# fills up, a kill in the middle of a replacement, and two runs at once.
-# (Every other case is a kit: tests/kits.)
-SCENARIOS=(disk_full_during_replacement killed_during_replacement two_runs_at_once)
+# fills up, a kill in the middle of a replacement, two runs at once, a disk
+# whose reads fail, a read-only disk and a unit over 4 GiB. (Every other
+# case is a kit: tests/kits.)
+SCENARIOS=(disk_full_during_replacement killed_during_replacement two_runs_at_once read_errors
+  read_only_disk unit_over_4_gib)
 
-# Mounts a tmpfs of $1 MiB over the kit for this scenario (root only).
-on_small_disk() {
-  local kit="$PWD"
-  if ! mount -t tmpfs -o "size=${1}m" kalvo-e2e "$kit" 2>/dev/null; then
-    [ "${CI:-}" = true ] && { fail "cannot mount a tmpfs (not root?)"; return 1; }
-    echo "  skipped: cannot mount a tmpfs here"; return 1
+# mount_over_kit WHAT MOUNT-ARGS...: mounts over the kit for this scenario,
+# until it ends (root only).
+mount_over_kit() {
+  local kit="$PWD" what="$1"; shift
+  if ! "$@" 2>/dev/null; then
+    [ "${CI:-}" = true ] && { fail "cannot mount $what (not root?)"; return 1; }
+    echo "  skipped: cannot mount $what here"; return 1
   fi
   trap 'cd /; umount "'"$kit"'"' EXIT
   cd "$kit"
+}
+
+# Mounts a tmpfs of $1 MiB over the kit.
+on_small_disk() { mount_over_kit "a tmpfs" mount -t tmpfs -o "size=${1}m" kalvo-e2e "$PWD"; }
+
+# Makes the kit's folder, as laid out, a read-only mount of itself.
+on_read_only_disk() {
+  mount_over_kit "read-only" eval 'mount --bind "$PWD" "$PWD" && mount -o remount,bind,ro "$PWD" "$PWD"'
+}
+
+# Mounts a disk with bad sectors over the kit (tests/e2e/bad_sector.c):
+# reads of the files named fail at the bytes given, NAME=OFFSET,... What is
+# laid out below goes to $DISK, the folder it passes through.
+on_failing_disk() {
+  local bad="$1" tool="$PWD/../bad_sector"
+  DISK="$PWD/../disk"
+  mkdir -p "$DISK"
+  # shellcheck disable=SC2046
+  if ! gcc -O2 -o "$tool" "$HERE/bad_sector.c" $(pkg-config fuse3 --cflags --libs 2>/dev/null); then
+    [ "${CI:-}" = true ] && fail "cannot build a failing disk (scripts/setup.sh extra)"
+    echo "  skipped: cannot build a failing disk here"; return 1
+  fi
+  mount_over_kit "a failing disk" eval '{ "$tool" "$DISK" "$bad" "$PWD" -f -s & } &&
+    for i in $(seq 100); do mountpoint -q "$PWD" && break; sleep 0.05; done; mountpoint -q "$PWD"'
 }
 
 # A disk that fills up while an older unit in LIB is replaced by a larger
@@ -68,5 +95,71 @@ scenario_two_runs_at_once() {
   diff <(for i in $(seq 1000); do echo "u$i.dcu:unit $i"; done | sort) \
     <(cd LIB && grep -H '' u*.dcu | sort) >/dev/null || fail "not every unit is whole in LIB"
   no_staging
+  done_checks
+}
+
+# Reads of units fail at their first byte, midway and at their last (a
+# failing stick's bad sectors): Wine's copy answers success short of the
+# end, the stand-in's fails. Each such unit stays in the kit, whole and
+# named, its namesake in LIB as it was, no copy is left, and the unit
+# beside them moves.
+scenario_read_errors() {
+  local size=307200 unit
+  on_failing_disk "first.dcu=0,middle.dcu=$((size / 2)),last.dcu=$((size - 1))" || return "$FAILURES"
+  put a.dcu A; put LIB/middle.dcu old
+  for unit in first middle last; do head -c "$size" /dev/urandom >"$unit.dcu"; cp "$DISK/$unit.dcu" "../$unit"; done
+  run_installer
+  [ "$STATUS" = 1 ] && [ "$(head -1 <<<"$TEXT")" = "$(text left_many 3)" ] ||
+    fail "status $STATUS, '$TEXT': not the three units left"
+  for unit in first middle last; do
+    same_file "$DISK/$unit.dcu" "../$unit"
+    grep -q "^$unit.dcu: " <<<"$TEXT" || fail "$unit.dcu is not named: $TEXT"
+    [ "$RUNNER" = host ] || grep -qxF "$unit.dcu: $(text reason_copy_not_whole)" <<<"$TEXT" ||
+      fail "$unit.dcu is not named for its copy: $TEXT"
+  done
+  has LIB/middle.dcu old; has LIB/a.dcu A; gone a.dcu; no_staging
+  done_checks
+}
+
+# A kit on a read-only disk (a CD; here a read-only mount), with LIB and
+# without, and under Wine at a drive's root: every unit stays, named, and
+# the box says to copy the kit to a disk. The host build is told that the
+# disk is read-only; Wine is told only that access is denied, and its box
+# says that the folder or its disk cannot be written to.
+scenario_read_only_disk() {
+  local folder folders=(with without) reason closing
+  reason="$(text reason_read_only_medium)" closing="$(text remedy_copy_kit)"
+  [ "$RUNNER" = host ] ||
+    folders+=(root) reason="$(probe_platform errors 5 | cut -d' ' -f2-)" closing="$(text remedy_no_write)"
+  put with/LIB/a.dcu old
+  for folder in "${folders[@]}"; do put "$folder/a.dcu" A; put "$folder/b.dcu" B; done
+  on_read_only_disk || return "$FAILURES"
+  for folder in "${folders[@]}"; do
+    cd "$folder"
+    # Wine starts a program in R:\ where the drive R: is this folder.
+    [ "$folder" = root ] && ln -sfn "$PWD" "$WINEPREFIX/dosdevices/r:"
+    run_installer
+    [ "$folder" = root ] && rm -f "$WINEPREFIX/dosdevices/r:"
+    [ "$STATUS" = 1 ] && [ "$TEXT" = "$(text left_many 2)"$'\n'"a.dcu: $reason"$'\n'"b.dcu: $reason"$'\n'"$closing" ] ||
+      fail "$folder: status $STATUS, '$TEXT'"
+    has a.dcu A; has b.dcu B; [ "$folder" = with ] || gone LIB
+    cd ..
+  done
+  has with/LIB/a.dcu old
+  done_checks
+}
+
+# A unit over 4 GiB (a sparse file, on a tmpfs) moves whole: its copy is
+# held to both halves of its size. The host build only, and not under the
+# sanitizers, which see nothing in a copy the kernel makes: under Wine the
+# copy would take minutes.
+scenario_unit_over_4_gib() {
+  [ "$RUNNER" = host ] && [ -z "${ASAN_OPTIONS:-}" ] || { echo "  skipped here"; return 0; }
+  on_small_disk 4200 || return "$FAILURES"
+  truncate -s 4G big.dcu && printf end >>big.dcu
+  install_expect 0 "$OK_TEXT"
+  [ "$(stat -c %s LIB/big.dcu 2>/dev/null)" = $((4 * 1024 * 1024 * 1024 + 3)) ] &&
+    [ "$(tail -c 3 LIB/big.dcu)" = end ] || fail "LIB/big.dcu is not the whole unit"
+  gone big.dcu
   done_checks
 }
