@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -104,20 +105,6 @@ void Walk(const std::string &root, const std::string &relative, Snapshot *snapsh
   closedir(dir);
 }
 
-std::string Hex(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex = "x";  // never empty
-  for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
-  return hex;
-}
-
-std::string Unhex(const std::string &hex) {
-  std::string bytes;
-  for (size_t i = 1; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 }  // namespace
 
 bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::string *kitDir,
@@ -156,29 +143,18 @@ Snapshot SnapshotDisk(const std::string &root) {
   return snapshot;
 }
 
-bool SaveSnapshot(const Snapshot &snapshot, const std::string &path) {
-  std::ofstream out(path);
-  for (const auto &entry : snapshot) {
-    const Node &n = entry.second;
-    out << Hex(entry.first) << ' ' << n.kind << ' ' << n.toFolder << ' ' << n.hash << ' '
-        << n.readOnly << ' ' << Hex(n.target) << ' ' << n.mtime << '\n';
+std::vector<std::string> KitFiles(const std::string &folder) {
+  std::vector<std::string> files;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".kit") == 0)
+        files.push_back(folder + "/" + name);
+    }
+    closedir(dir);
   }
-  return static_cast<bool>(out);
-}
-
-bool LoadSnapshot(const std::string &path, Snapshot *snapshot) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string name, target;
-  int kind;
-  Node node;
-  while (in >> name >> kind >> node.toFolder >> node.hash >> node.readOnly >> target >>
-         node.mtime) {
-    node.kind = static_cast<EntryKind>(kind);
-    node.target = Unhex(target);
-    (*snapshot)[Unhex(name)] = node;
-  }
-  return true;
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace kits

@@ -2,6 +2,7 @@
 // Kits on a real disk, for the runners that start a built installer: the
 // host build and install.exe under Wine.
 #include <string>
+#include <vector>
 
 #include "tests/kit/kit.h"
 #include "tests/kit/verdict.h"
@@ -20,7 +21,7 @@ bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::strin
 // Every entry under `root`, links not followed.
 Snapshot SnapshotDisk(const std::string &root);
 
-bool SaveSnapshot(const Snapshot &snapshot, const std::string &path);
-bool LoadSnapshot(const std::string &path, Snapshot *snapshot);
+// Every kit in a folder, sorted by name.
+std::vector<std::string> KitFiles(const std::string &folder);
 
 }  // namespace kits

@@ -1,12 +1,11 @@
 #include "tests/kit/kit.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "tests/fake_platform.h"
+#include "platform/win32_api.h"
+#include "tests/kit/fold.h"
 
 namespace kits {
 
@@ -75,7 +74,7 @@ std::string Utf8(char16_t unit) {
 void FoldedAlike(Kit *kit) {
   std::map<char16_t, std::vector<std::string>> groups;
   for (unsigned c = 0; c < 0x10000; ++c) {
-    const char16_t upper = fake::FoldUnit(static_cast<char16_t>(c));
+    const char16_t upper = FoldUnit(static_cast<char16_t>(c));
     if (upper == c) continue;
     auto &group = groups[upper];
     if (group.empty()) group.push_back(Utf8(upper) + ".dcu");
@@ -284,20 +283,6 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
   return true;
 }
 
-std::vector<std::string> KitFiles(const std::string &folder) {
-  std::vector<std::string> files;
-  if (DIR *dir = opendir(folder.c_str())) {
-    while (const dirent *entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".kit") == 0)
-        files.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 const std::vector<std::pair<std::string, std::uint32_t>> &ErrorCodes() {
   static const std::vector<std::pair<std::string, std::uint32_t>> codes = {
       {"file_not_found", 2}, {"path_not_found", 3},        {"access_denied", 5},
@@ -309,7 +294,7 @@ const std::vector<std::pair<std::string, std::uint32_t>> &ErrorCodes() {
 std::uint32_t ErrorCode(const std::string &name) {
   for (const auto &code : ErrorCodes())
     if (code.first == name) return code.second;
-  if (name == kDishonestCall) return fake::kDishonest;
+  if (name == kDishonestCall) return kDishonestCode;
   return static_cast<std::uint32_t>(std::stoul(name));
 }
 

@@ -97,8 +97,6 @@ struct Kit {
 
 // Reads a kit file; on a malformed one, returns false with *error set.
 bool ReadKit(const std::string &path, Kit *kit, std::string *error);
-// Every kit in a folder, sorted by name.
-std::vector<std::string> KitFiles(const std::string &folder);
 
 // A word as kits write it: bare, or in double quotes with escapes where it
 // holds a blank, a quote or a control character.
@@ -106,8 +104,9 @@ std::string KitWord(const std::string &word);
 
 // Windows' error codes by the names kits give them ("access_denied"). A
 // call made to fail as `dishonest` answers success all the same (on the
-// double, a CopyFileA or a DeleteFileA).
+// double, a CopyFileA or a DeleteFileA): its code is ERROR_SUCCESS.
 constexpr char kDishonestCall[] = "dishonest";
+constexpr std::uint32_t kDishonestCode = 0;
 std::uint32_t ErrorCode(const std::string &name);
 const std::vector<std::pair<std::string, std::uint32_t>> &ErrorCodes();
 

@@ -30,6 +30,7 @@
 #include "tests/kit/disk.h"
 #include "tests/kit/double.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/snapshot_file.h"
 
 using namespace kits;
 

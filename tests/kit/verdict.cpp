@@ -8,7 +8,7 @@
 
 #include "install/texts.h"
 #include "tests/box_lines.h"
-#include "tests/fake_platform.h"
+#include "tests/kit/fold.h"
 
 namespace kits {
 
@@ -58,7 +58,7 @@ std::string ReasonKey(const std::string &shown, const ErrorTexts &errors) {
 }
 
 bool EndsWithUnitExtension(const std::string &name) {
-  return name.size() >= 4 && fake::FoldName(name.substr(name.size() - 4)) == ".DCU";
+  return name.size() >= 4 && FoldName(name.substr(name.size() - 4)) == ".DCU";
 }
 
 bool Same(const Node &a, const Node &b) {
@@ -81,7 +81,7 @@ std::map<std::string, const Node *> ByFoldedName(const Snapshot &tree, const std
   for (auto it = tree.lower_bound(folder + "/");
        it != tree.end() && it->first.compare(0, folder.size() + 1, folder + "/") == 0; ++it) {
     const std::string name = ChildName(it->first, folder);
-    if (!name.empty()) entries.emplace(fake::FoldName(name), &it->second);
+    if (!name.empty()) entries.emplace(FoldName(name), &it->second);
   }
   return entries;
 }
@@ -134,7 +134,7 @@ Fates FatesOf(const std::string &kitFolder, const Run &run, const std::vector<st
     const Node &unit = entry.second;
     if (name.empty() || name == "LIB" || unit.kind == kDirectory || unit.toFolder) continue;
     // Under its name, or under one Windows takes for it.
-    auto copy = inLib.find(fake::FoldName(name));
+    auto copy = inLib.find(FoldName(name));
     const bool whole = copy != inLib.end() && copy->second->kind == kFile && unit.kind != kFifo &&
                        (unit.kind != kLink || !unit.target.empty()) &&
                        copy->second->hash == unit.hash;
@@ -147,7 +147,7 @@ Fates FatesOf(const std::string &kitFolder, const Run &run, const std::vector<st
     // A unit that stayed, its copy in LIB as it was, is left when named.
     if (whole && (fresh || !stayed || !named.count(name))) {
       fates.moved.insert(name);
-      fates.movedFolded.insert(fake::FoldName(name));
+      fates.movedFolded.insert(FoldName(name));
       if (fresh) fates.fresh.insert(name);
       const Node &moved = *copy->second;
       if (moved.readOnly) p->Add("the copy of " + name + " in LIB is read-only");
@@ -163,7 +163,7 @@ Fates FatesOf(const std::string &kitFolder, const Run &run, const std::vector<st
 }
 
 bool MovedUnder(const Fates &fates, const std::string &name) {
-  return fates.movedFolded.count(fake::FoldName(name)) != 0;
+  return fates.movedFolded.count(FoldName(name)) != 0;
 }
 
 // Everything but the kit's own files is as it was, LIB's units replaced by
@@ -230,7 +230,7 @@ std::map<std::string, std::string> FoldedAlike(const std::string &kitFolder, con
   std::map<std::string, std::vector<std::string>> byFold;
   for (const auto &entry : run.before) {
     const std::string name = ChildName(entry.first, kitFolder);
-    if (!name.empty()) byFold[fake::FoldName(name)].push_back(name);
+    if (!name.empty()) byFold[FoldName(name)].push_back(name);
   }
   std::map<std::string, std::string> first;
   for (const auto &group : byFold)
@@ -256,7 +256,7 @@ bool FaultExplains(const Fault &fault, const std::string &name, const std::strin
                    const std::vector<std::string> &layoutKeys, const Run &run,
                    const std::string &lib, const ErrorTexts &errors) {
   const bool atFailure = name == fault.unitAtFailure;
-  if (atFailure && fault.error == fake::kDishonest && reason == Text("reason_copy_not_whole"))
+  if (atFailure && fault.error == kDishonestCode && reason == Text("reason_copy_not_whole"))
     return true;
   std::vector<std::uint32_t> codes;
   if (atFailure) codes.push_back(fault.error);
@@ -337,7 +337,12 @@ std::vector<std::string> OutcomeFrom(const std::string &kitFolder, const Run &ru
 
 }  // namespace
 
-std::uint64_t HashOf(const std::string &bytes) { return std::hash<std::string>()(bytes); }
+// FNV-1a, the same on every runner, whatever its word size.
+std::uint64_t HashOf(const std::string &bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
 
 std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &runner,
                                const std::string &kitFolder, const Run &run,
