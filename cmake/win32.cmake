@@ -55,3 +55,26 @@ set_target_properties(kalvo_install_ansi PROPERTIES OUTPUT_NAME install
 # The build prints the exe's SHA-256: two builds of one commit give the same.
 add_custom_command(TARGET kalvo_install POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E sha256sum $<TARGET_FILE:kalvo_install>)
+
+# The kit runner: the test kits on Windows itself, with the real installer
+# (tests/win32/kit_runner/), judged by the kits' one verdict. A console
+# program, linked statically, so that it runs on a bare Windows 7 SP1 and
+# later; the kits go beside it, in build/win32/kits.
+add_executable(kit_runner
+  tests/win32/kit_runner/main.cpp tests/win32/kit_runner/files.cpp
+  tests/win32/kit_runner/installer.cpp tests/win32/kit_runner/layout.cpp
+  tests/win32/kit_runner/system.cpp tests/win32/kit_runner/text.cpp
+  tests/win32/kit_runner/wine.cpp tests/win32/kit_runner/fold.cpp
+  tests/kit/kit.cpp tests/kit/verdict.cpp tests/kit/snapshot_file.cpp
+  install/texts.cpp install/text_keys.cpp)
+target_include_directories(kit_runner PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(kit_runner PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
+target_compile_options(kit_runner PRIVATE -O2 -Wall -Wextra -municode)
+target_link_options(kit_runner PRIVATE -municode -static -static-libgcc -static-libstdc++ -s
+    -Wl,--no-insert-timestamp)
+target_link_libraries(kit_runner PRIVATE psapi)
+add_custom_target(kalvo_kits ALL
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_BINARY_DIR}/kits
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/kits
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/tests/kits/*.kit ${CMAKE_BINARY_DIR}/kits
+  COMMENT "The kits beside kit_runner.exe")

@@ -12,11 +12,9 @@ KERNEL32.FindNextFileA;KERNEL32.FindFirstFileW;KERNEL32.FindNextFileW;KERNEL32.G
 KERNEL32.SetFileAttributesA;KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.GetFileSizeEx;\
 KERNEL32.CloseHandle;KERNEL32.GetVolumeInformationA;\
 user32.MessageBoxA"
-# Wine's process ids are small multiples of 4, up to this one as far as a
-# test plants names for them.
-MAX_PLANTED_PID=16384
 
-# runner_start [TOOL...]: also requires the tools named.
+# runner_start [TOOL...]: also requires the tools named. With
+# BOX_READER=no, no helper reads the boxes (the kit runner reads its own).
 runner_start() {
   local tool missing=()
   for tool in wine wineserver Xvfb xdotool i686-w64-mingw32-gcc "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -46,14 +44,13 @@ runner_start() {
     WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
       /d "$RELAY_INCLUDE" /f >/dev/null 2>&1 || { echo "cannot set Wine's RelayInclude"; return 1; }
   fi
-  # Wine's trace cuts a long box text: a helper reads each box whole.
   BOX_DIR="$(mktemp -d)"
+  [ "${BOX_READER:-}" = no ] && return 0
+  # Wine's trace cuts a long box text: a helper reads each box whole.
   i686-w64-mingw32-gcc -O2 -o "$BOX_DIR/box_text.exe" "$(dirname "${BASH_SOURCE[0]}")/../win32/box_text.c" ||
     { echo "cannot build the box reader"; return 1; }
   i686-w64-mingw32-gcc -O2 -o "$BOX_DIR/platform_probe.exe" \
     "$(dirname "${BASH_SOURCE[0]}")/../win32/platform_probe.c" || { echo "cannot build the probe"; return 1; }
-  i686-w64-mingw32-gcc -O2 -o "$BOX_DIR/holder.exe" \
-    "$(dirname "${BASH_SOURCE[0]}")/../win32/holder.c" || { echo "cannot build the holder"; return 1; }
   mkdir "$BOX_DIR/boxes"
   WINEDEBUG=-all wine "$BOX_DIR/box_text.exe" "Z:$BOX_DIR/boxes" >/dev/null 2>&1 &
 }

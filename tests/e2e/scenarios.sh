@@ -3,7 +3,7 @@
 # whose reads fail, a read-only disk and a unit over 4 GiB. (Every other
 # case is a kit: tests/kits.)
 SCENARIOS=(disk_full_during_replacement killed_during_replacement two_runs_at_once read_errors
-  read_only_disk unit_over_4_gib)
+  read_only_disk unit_over_4_gib started_past_wines_limit)
 
 # mount_over_kit WHAT MOUNT-ARGS...: mounts over the kit for this scenario,
 # until it ends (root only).
@@ -161,5 +161,18 @@ scenario_unit_over_4_gib() {
   [ "$(stat -c %s LIB/big.dcu 2>/dev/null)" = $((4 * 1024 * 1024 * 1024 + 3)) ] &&
     [ "$(tail -c 3 LIB/big.dcu)" = end ] || fail "LIB/big.dcu is not the whole unit"
   gone big.dcu
+  done_checks
+}
+
+# Started from Linux in a kit folder longer than 259 characters, Wine starts
+# the program in C:\windows instead, where it touches nothing and says to
+# start it in the kit's folder. Windows has no such start.
+scenario_started_past_wines_limit() {
+  [ "$RUNNER" = win32 ] || { echo "  skipped here"; return 0; }
+  local deep="$PWD/$(printf 'd%.0s' $(seq 150))/$(printf 'k%.0s' $(seq 150))"
+  put "$deep/a.dcu" A
+  cd "$deep"
+  install_expect 2 "$(text not_in_kit)"
+  has a.dcu A; gone LIB; gone "$WINEPREFIX/drive_c/windows/LIB"
   done_checks
 }

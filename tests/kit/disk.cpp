@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +21,7 @@ namespace {
 // last-write time shows; one marked newer is from the future.
 constexpr time_t kLaidOutTime = 1614834367;  // 2021-03-04 05:06:07 UTC
 constexpr time_t kNewerTime = 2051222400;    // 2035-01-01
+constexpr int kClearFolders = 64;            // open at once while a tree is removed
 
 bool Refuse(std::string *error, const std::string &what) {
   *error = what;
@@ -141,6 +144,13 @@ Snapshot SnapshotDisk(const std::string &root) {
   Snapshot snapshot;
   Walk(root, "", &snapshot);
   return snapshot;
+}
+
+bool ClearDisk(const std::string &root) {
+  const auto remove = [](const char *path, const struct stat *, int, struct FTW *) {
+    return ::remove(path);
+  };
+  return nftw(root.c_str(), remove, kClearFolders, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 std::vector<std::string> KitFiles(const std::string &folder) {

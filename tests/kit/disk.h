@@ -21,6 +21,10 @@ bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::strin
 // Every entry under `root`, links not followed.
 Snapshot SnapshotDisk(const std::string &root);
 
+// Removes `root` and everything under it, read-only files too, links as
+// links.
+bool ClearDisk(const std::string &root);
+
 // Every kit in a folder, sorted by name.
 std::vector<std::string> KitFiles(const std::string &folder);
 

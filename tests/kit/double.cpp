@@ -251,6 +251,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
 }  // namespace
 
 std::string DoubleKitFolder(const Kit &kit) {
+  if (kit.inWindowsTemp) return "Windows/Temp/" + kit.folder;
   return kit.folderLength > 0 ? std::string(kit.folderLength - 3, 'k') : kit.folder;
 }
 

@@ -154,7 +154,12 @@ bool ExpectLine(const std::vector<std::string> &w, Expect *expect) {
 }  // namespace
 
 bool Kit::RunsOn(const std::string &runner) const {
-  return std::find(runners.begin(), runners.end(), runner) != runners.end();
+  const auto named = [this](const std::string &name) {
+    return std::find(runners.begin(), runners.end(), name) != runners.end();
+  };
+  // Windows runs what any of Wine's lanes runs: its code page decides.
+  return named(runner) ||
+         (runner == "windows" && (named("wine") || named("wine-legacy") || named("wine-932")));
 }
 
 Expect Kit::ExpectedOn(size_t phase, const std::string &runner) const {
@@ -186,9 +191,16 @@ std::string KitWord(const std::string &word) {
 }
 
 bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return *error = "cannot read " + path, false;
-  const size_t slash = path.rfind('/');
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseKit(path, text.str(), kit, error);
+}
+
+bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::string *error) {
+  std::istringstream in(text);
+  const size_t slash = path.find_last_of("/\\");
   kit->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   kit->name = kit->name.substr(0, kit->name.rfind(".kit"));
   kit->phases.assign(1, {});
@@ -196,6 +208,7 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a kit saved on Windows
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (line.empty()) continue;
     if (line[0] == '#') {
@@ -222,6 +235,8 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
       kit->program = w[1];
     } else if (verb == "folder" && w.size() == 2) {
       kit->folder = w[1];
+    } else if (verb == "in-windows-temp") {
+      kit->inWindowsTemp = true;
     } else if (verb == "folder-length" && w.size() == 2) {
       kit->folderLength = std::stoi(w[1]);
     } else if (verb == "long-paths") {

@@ -13,9 +13,10 @@
 namespace kits {
 
 // The runners: "double", "host", "wine", and "wine-legacy" and "wine-932"
-// (install.exe under Wine in code pages 1252 and 932). A kit runs on those
-// its `runners` line names, by default on the double, the host build and
-// install.exe under Wine in UTF-8.
+// (install.exe under Wine in code pages 1252 and 932), and "windows" (on
+// Windows itself). A kit runs on those its `runners` line names, by default
+// on the double, the host build and install.exe under Wine in UTF-8, and on
+// Windows wherever it runs under Wine.
 
 enum EntryKind { kFile, kDirectory, kLink, kHardLink, kFifo };
 
@@ -81,6 +82,7 @@ struct Kit {
   std::string folder = "kit";
   std::string program = "install.exe";  // the name the installer is started under
   int folderLength = 0;                 // the kit folder's whole path is this many bytes
+  bool inWindowsTemp = false;           // the kit folder lies in the Windows folder's Temp
   bool longPaths = false;               // Windows' long-path policy is on
   bool caseSensitive = false;
   std::string volume;  // how the volume takes writes, on the double: read-only, denied
@@ -97,6 +99,8 @@ struct Kit {
 
 // Reads a kit file; on a malformed one, returns false with *error set.
 bool ReadKit(const std::string &path, Kit *kit, std::string *error);
+// Reads a kit from its text, as the file `path` holds it.
+bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::string *error);
 
 // A word as kits write it: bare, or in double quotes with escapes where it
 // holds a blank, a quote or a control character.

@@ -9,6 +9,7 @@
 //   kit_tool list RUNNER KIT...           the kits that run on RUNNER
 //   kit_tool lay KIT PHASE ROOT           lays a phase out on disk; prints shell settings
 //   kit_tool snap ROOT FILE               records every entry under ROOT
+//   kit_tool clear ROOT                   removes ROOT and all under it, links as links
 //   kit_tool judge KIT PHASE RUNNER ROOT KIT_FOLDER BEFORE RESULT ERRORS
 //                                         judges a run on disk (see tests/kits/run.sh)
 //   kit_tool error-codes                  the error codes kits name, for ERRORS
@@ -289,10 +290,7 @@ int Lay(char **argv) {
   for (const std::string &arg : kit.args) std::cout << Quoted(arg) << " ";
   std::cout << ")\nKIT_ENV=(";
   for (const std::string &setting : kit.env) std::cout << Quoted(setting) << " ";
-  unsigned holdMs = 0;  // of the first copy held for a time, not sharing its deletion
-  for (const Action &a : kit.actions)
-    if (a.kind == Action::kHold && !a.shareDelete && holdMs == 0) holdMs = a.holdMs;
-  std::cout << ")\nHOLD_MS=" << holdMs << "\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
+  std::cout << ")\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
             << "\nPROGRAM=" << Quoted(kit.program) << "\n";
   return 0;
 }
@@ -340,6 +338,7 @@ int main(int argc, char **argv) {
   }
   if (verb == "lay" && argc == 5) return Lay(argv);
   if (verb == "snap" && argc == 4) return SaveSnapshot(SnapshotDisk(argv[2]), argv[3]) ? 0 : 1;
+  if (verb == "clear" && argc == 3) return ClearDisk(argv[2]) ? 0 : 1;
   if (verb == "judge" && argc == 10) return JudgeOnDisk(argv);
   if (verb == "tables" && argc >= 3) return Tables(argc, argv);
   if (verb == "error-codes") {

@@ -1,0 +1,122 @@
+#include "tests/win32/kit_runner/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "tests/win32/kit_runner/text.h"
+
+namespace runner {
+
+namespace {
+
+constexpr DWORD kPathMax = 32768;
+
+std::wstring Lower(std::wstring text) {
+  CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
+}  // namespace
+
+std::wstring ModulePath() {
+  std::wstring path(kPathMax, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, &path[0], kPathMax));
+  return path;
+}
+
+std::wstring Folder(const std::wstring &path) { return path.substr(0, path.find_last_of(L"\\/")); }
+
+std::wstring FullPath(const std::wstring &path) {
+  std::wstring full(kPathMax, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), kPathMax, &full[0], nullptr));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+bool Inside(const std::wstring &path, const std::wstring &folder) {
+  const std::wstring p = Lower(FullPath(path)), f = Lower(FullPath(folder));
+  return p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == L'\\');
+}
+
+bool Readable(const std::wstring &path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool ReadText(const std::wstring &path, std::string *text) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char chunk[4096];
+  DWORD got = 0;
+  bool read;
+  while ((read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
+    text->append(chunk, got);
+  CloseHandle(file);
+  return read;
+}
+
+bool WriteText(const std::wstring &path, const std::string &text) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool whole =
+      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size();
+  return CloseHandle(file) && whole;
+}
+
+std::wstring FreshTempFolder() {
+  std::wstring temp(kPathMax, L'\0');
+  temp.resize(GetTempPathW(kPathMax, &temp[0]));
+  return FullPath(temp + L"kalvo-kits-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                  std::to_wstring(GetTickCount()));
+}
+
+bool EmptyFolder(const std::wstring &folder, bool make) {
+  if (make && !CreateDirectoryW(Extended(folder).c_str(), nullptr)) return false;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool empty = true;
+  do
+    empty =
+        empty && (lstrcmpW(found.cFileName, L".") == 0 || lstrcmpW(found.cFileName, L"..") == 0);
+  while (empty && FindNextFileW(search, &found));
+  FindClose(search);
+  return empty;
+}
+
+std::wstring WindowsTemp() {
+  std::wstring windows(MAX_PATH, L'\0');
+  windows.resize(GetWindowsDirectoryW(&windows[0], MAX_PATH));
+  return windows + L"\\Temp\\kalvo-kits-" + std::to_wstring(GetCurrentProcessId());
+}
+
+std::vector<std::wstring> KitFiles(const std::vector<std::wstring> &given) {
+  std::vector<std::wstring> files;
+  for (const std::wstring &path : given) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      files.push_back(path);
+      continue;
+    }
+    std::vector<std::wstring> inFolder;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*.kit").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do inFolder.push_back(path + L"\\" + found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(inFolder.begin(), inFolder.end());
+    files.insert(files.end(), inFolder.begin(), inFolder.end());
+  }
+  return files;
+}
+
+}  // namespace runner

@@ -1,0 +1,188 @@
+#include "tests/win32/kit_runner/installer.h"
+
+#include <psapi.h>
+
+#include <atomic>
+
+#include "tests/win32/kit_runner/text.h"
+
+namespace runner {
+
+namespace {
+
+constexpr int kTextId = 0xFFFF;           // a message box's text
+constexpr int kIconIds[] = {0x14, 1088};  // its icon: Windows', Wine's
+constexpr DWORD kPollMs = 20;
+constexpr DWORD kHoldPollMs = 1;
+constexpr UINT kAnswerMs = 2000;  // for a box to give its text
+constexpr size_t kTextMax = 8192;
+
+struct Box {
+  DWORD thread;
+  HWND window;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  wchar_t kind[16];
+  if (!IsWindowVisible(window) || !GetClassNameW(window, kind, 16) ||
+      lstrcmpW(kind, L"#32770") != 0 || GetDlgItem(window, kTextId) == nullptr)
+    return TRUE;
+  reinterpret_cast<Box *>(found)->window = window;
+  return FALSE;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(kTextMax, L'\0');
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, kTextMax, reinterpret_cast<LPARAM>(&text[0]),
+                           SMTO_ABORTIFHUNG, kAnswerMs, &length))
+    return L"";
+  text.resize(length);
+  return text;
+}
+
+// The box's icon as MessageBox's style gives it: none, or the warning or
+// the error one where its handle is the system's; -1 where it cannot tell.
+int IconStyle(HWND box) {
+  for (int id : kIconIds) {
+    const HWND control = GetDlgItem(box, id);
+    if (control == nullptr || !IsWindowVisible(control)) continue;
+    const HICON icon = reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+    if (icon == LoadIconW(nullptr, IDI_WARNING)) return MB_ICONWARNING;
+    if (icon == LoadIconW(nullptr, IDI_ERROR)) return MB_ICONERROR;
+    return -1;
+  }
+  return 0;
+}
+
+// Another program (a virus scanner) opens the run's first copy in LIB as
+// soon as it shows, sharing its reading and writing but not its deletion,
+// and holds it for a time.
+struct Holder {
+  std::wstring lib;
+  unsigned ms = 0;
+  std::atomic<bool> stop{false}, held{false};
+};
+
+DWORD WINAPI Hold(void *argument) {
+  Holder &holder = *static_cast<Holder *>(argument);
+  while (!holder.stop) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((holder.lib + L"\\~kalvo-*.tmp").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      const HANDLE copy =
+          CreateFileW((holder.lib + L"\\" + found.cFileName).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (copy != INVALID_HANDLE_VALUE) {
+        holder.held = true;
+        Sleep(holder.ms);
+        CloseHandle(copy);
+        return 0;
+      }
+    }
+    Sleep(kHoldPollMs);
+  }
+  return 0;
+}
+
+// The installer's own image in its process.
+void FindImage(HANDLE process, Shown *shown) {
+  HMODULE image;
+  DWORD needed;
+  MODULEINFO info;
+  if (EnumProcessModules(process, &image, sizeof image, &needed) &&
+      GetModuleInformation(process, image, &info, sizeof info)) {
+    shown->imageBase = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
+    shown->imageSize = info.SizeOfImage;
+  }
+}
+
+// Waits for the run's box, or for the run to end without one; reads it
+// and presses its OK.
+void AnswerBox(const PROCESS_INFORMATION &started, DWORD timeoutMs, Shown *shown) {
+  Box box{started.dwThreadId, nullptr};
+  const DWORD start = GetTickCount();
+  while (box.window == nullptr && GetTickCount() - start < timeoutMs) {
+    EnumThreadWindows(box.thread, FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box.window == nullptr && WaitForSingleObject(started.hProcess, kPollMs) == WAIT_OBJECT_0)
+      break;
+  }
+  shown->run.boxShown = box.window != nullptr;
+  if (box.window == nullptr) {
+    if (WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0)
+      shown->problems.push_back("no box within " + std::to_string(timeoutMs / 1000) + " s");
+    return;
+  }
+  FindImage(started.hProcess, shown);
+  shown->run.caption = Utf8(WindowText(box.window));
+  shown->run.text = Utf8(WindowText(GetDlgItem(box.window, kTextId)));
+  shown->run.style = IconStyle(box.window);
+  PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+}  // namespace
+
+std::wstring CommandLineOf(const std::wstring &program, const std::vector<std::string> &args) {
+  std::wstring line = L"\"" + program + L"\"";
+  for (const std::string &arg : args) line += L" " + QuotedArgument(Wide(arg));
+  return line;
+}
+
+bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready, Shown *shown) {
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started;
+  std::wstring line = launch.commandLine;
+  if (!CreateProcessW(
+          launch.program.c_str(), &line[0], nullptr, nullptr, FALSE,
+          CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+          launch.environment.empty() ? nullptr : const_cast<wchar_t *>(launch.environment.c_str()),
+          launch.folder.c_str(), &startup, &started))
+    return false;
+  shown->processId = started.dwProcessId;
+  // Every process of the run ends with it, also one it leaves behind.
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  const bool inJob =
+      job != nullptr &&
+      SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+      AssignProcessToJobObject(job, started.hProcess);
+  Holder holder;
+  holder.lib = launch.folder + L"\\LIB";
+  holder.ms = launch.holdMs;
+  HANDLE holding = nullptr;
+  const bool go = ready(started.dwProcessId);
+  if (go && launch.holdMs > 0) holding = CreateThread(nullptr, 0, Hold, &holder, 0, nullptr);
+  if (go) ResumeThread(started.hThread);
+  if (go) AnswerBox(started, launch.timeoutMs, shown);
+  if (WaitForSingleObject(started.hProcess, go ? launch.timeoutMs : 0) != WAIT_OBJECT_0) {
+    if (go) shown->problems.push_back("the run did not end; it was ended");
+    TerminateProcess(started.hProcess, 1);
+    WaitForSingleObject(started.hProcess, INFINITE);
+  }
+  DWORD status = 1;
+  GetExitCodeProcess(started.hProcess, &status);
+  shown->run.status = static_cast<int>(status);
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  if (inJob &&
+      QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                sizeof accounting, nullptr) &&
+      accounting.ActiveProcesses > 0) {
+    shown->problems.push_back("the run left a process behind; it was ended");
+    TerminateJobObject(job, 1);
+  }
+  if (holding != nullptr) {
+    holder.stop = true;
+    WaitForSingleObject(holding, INFINITE);
+    CloseHandle(holding);
+    if (!holder.held) shown->problems.push_back("the holder held no copy");
+  }
+  if (job != nullptr) CloseHandle(job);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return true;
+}
+
+}  // namespace runner

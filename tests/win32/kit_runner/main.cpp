@@ -1,0 +1,331 @@
+// kit_runner.exe: runs the test kits (tests/kits/*.kit) on Windows, with
+// the real installer, and judges every run by the kits' one verdict, as
+// kit_tool judges the double's and the host's. It lays each kit out with
+// Windows' own calls, starts the installer in the kit's folder as a user
+// does, reads its box, presses OK, reads the tree back and prints a line a
+// kit: PASS, FAIL with the verdict's difference, or UNSUPPORTED with why.
+//   kit_runner.exe [--install EXE] [--work FOLDER] [--runner NAME]
+//                  [--outcomes FILE] [--timeout SECONDS] [KIT or FOLDER ...]
+// Under Wine besides: --relay FILE (the relay trace Wine writes, to check
+// the file calls a run makes) and --host-tool PATH (the host's kit_tool, for
+// the kits Windows cannot hold). docs/windows.md tells a vendor how to run
+// it. Exit status: 0 when no kit failed, 1 when one did, 2 on a bad
+// command line.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/kit/kit.h"
+#include "tests/kit/snapshot_file.h"
+#include "tests/kit/verdict.h"
+#include "tests/win32/kit_runner/files.h"
+#include "tests/win32/kit_runner/installer.h"
+#include "tests/win32/kit_runner/layout.h"
+#include "tests/win32/kit_runner/system.h"
+#include "tests/win32/kit_runner/text.h"
+#include "tests/win32/kit_runner/wine.h"
+
+using namespace runner;
+
+namespace {
+
+constexpr DWORD kDefaultTimeoutSeconds = 60;
+
+struct Options {
+  std::wstring install, work, outcomes, relay;
+  std::string runner = "windows", hostTool;
+  DWORD timeoutMs = kDefaultTimeoutSeconds * 1000;
+  std::vector<std::wstring> kits;
+};
+
+// What the runner knows of this system, once.
+struct Setting {
+  System system;
+  unsigned installerCodePage = 0;
+  bool linksWork = false;
+  kits::ErrorTexts errors;
+  std::uint64_t traceOffset = 0;
+};
+
+// The runner's output, through a handle of its own: Wine takes the standard
+// handles from a process that starts a Linux program.
+HANDLE Out = INVALID_HANDLE_VALUE;
+
+void Print(const std::string &line) {
+  const std::string text = line + "\n";
+  DWORD written;
+  WriteFile(Out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+int Usage(const std::string &why) {
+  Print("kit_runner: " + why);
+  Print("usage: kit_runner.exe [--install EXE] [--work FOLDER] [--runner NAME] [--outcomes FILE]");
+  Print("                      [--timeout SECONDS] [KIT or FOLDER ...]   (see docs/windows.md)");
+  return 2;
+}
+
+bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error) {
+  const std::wstring beside = Folder(ModulePath());
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    const bool valued = arg.rfind(L"--", 0) == 0;
+    if (valued && i + 1 >= argc) return *error = "no value for " + Utf8(arg), false;
+    if (arg == L"--install") {
+      options->install = FullPath(argv[++i]);
+    } else if (arg == L"--work") {
+      options->work = FullPath(argv[++i]);
+    } else if (arg == L"--runner") {
+      options->runner = Utf8(argv[++i]);
+    } else if (arg == L"--outcomes") {
+      options->outcomes = FullPath(argv[++i]);
+    } else if (arg == L"--relay") {
+      options->relay = FullPath(argv[++i]);
+    } else if (arg == L"--host-tool") {
+      options->hostTool = Utf8(argv[++i]);
+    } else if (arg == L"--timeout") {
+      options->timeoutMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
+      if (options->timeoutMs == 0) return *error = "the timeout is a number of seconds", false;
+    } else if (valued) {
+      return *error = "no option " + Utf8(arg), false;
+    } else {
+      options->kits.push_back(FullPath(arg));
+    }
+  }
+  if (options->install.empty()) options->install = beside + L"\\install.exe";
+  if (options->kits.empty()) options->kits.push_back(beside + L"\\kits");
+  return true;
+}
+
+// Whether every name the kit gives is ASCII, which every code page spells.
+bool AsciiNames(const kits::Kit &kit) {
+  std::string names = kit.folder + kit.program;
+  for (const std::string &arg : kit.args) names += arg;
+  for (const kits::Phase &phase : kit.phases)
+    for (const kits::Entry &entry : phase.entries) names += entry.path;
+  return std::all_of(names.begin(), names.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// Why the kit cannot run here, or "" when it can; *host says whether the
+// host's kit_tool lays it out.
+std::string Unsupported(const kits::Kit &kit, const Options &options, const Setting &setting,
+                        bool *host) {
+  *host = false;
+  if (!kit.fails.empty()) return "a call made to fail, which only the double does";
+  for (const kits::Action &action : kit.actions)
+    if (action.kind != kits::Action::kHold)
+      return "another program's doing, which only the double plays";
+  if (!kit.volume.empty()) return "a volume only the double has";
+  if (kit.codePage != setting.installerCodePage && !AsciiNames(kit))
+    return "for code page " + std::to_string(kit.codePage) + "; the installer runs in " +
+           std::to_string(setting.installerCodePage);
+  if (kit.longPaths && !setting.system.longPaths)
+    return "paths past 259 characters, without Windows' long-path policy";
+  std::string why = NeedsAnotherSystem(kit);
+  const bool links = std::any_of(kit.phases.begin(), kit.phases.end(), [](const kits::Phase &p) {
+    return std::any_of(p.entries.begin(), p.entries.end(),
+                       [](const kits::Entry &e) { return e.kind == kits::kLink; });
+  });
+  if (why.empty() && links && !setting.linksWork)
+    why = "symbolic links, without the privilege or developer mode";
+  if (!why.empty() && !options.hostTool.empty() && !kit.inWindowsTemp) {
+    *host = true;
+    return "";
+  }
+  return why;
+}
+
+// The first hold the kit plays that shares no deletion and ends: a virus
+// scanner opening the run's first copy.
+unsigned HoldMs(const kits::Kit &kit) {
+  for (const kits::Action &action : kit.actions)
+    if (action.kind == kits::Action::kHold && !action.shareDelete && action.holdMs > 0)
+      return action.holdMs;
+  return 0;
+}
+
+struct KitRun {
+  const kits::Kit &kit;
+  std::wstring file, root, kitFolder;
+  std::string kitFolderName;  // as the snapshots name it
+  bool host = false;
+};
+
+// Entries laid out under staging names take the run's process id, and
+// their own names back after it. Wine renames what a link points at, so
+// the host renames the kits it laid out.
+bool Plant(const KitRun &k, const std::vector<std::wstring> &standIns, DWORD processId, bool back,
+           const Options &options) {
+  const std::wstring from = Wide(kStandIn), to = L"~kalvo-" + std::to_wstring(processId);
+  bool all = true;
+  for (const std::wstring &path : standIns) {
+    const size_t at = path.rfind(from);
+    const std::wstring planted = path.substr(0, at) + to + path.substr(at + from.size());
+    const std::wstring &was = back ? planted : path, &now = back ? path : planted;
+    all = (k.host ? RunLinux(options.work, {"/bin/mv", "-T", LinuxPath(was), LinuxPath(now)})
+                  : MoveFileW(Extended(was).c_str(), Extended(now).c_str())) &&
+          all;
+  }
+  return all;
+}
+
+bool Snap(const KitRun &k, kits::Snapshot *snapshot, const Options &options) {
+  if (!k.host) return TakeSnapshot(k.root, snapshot);
+  const std::wstring file = k.root + L".snapshot";
+  snapshot->clear();
+  return RunLinux(options.work, {options.hostTool, "snap", LinuxPath(k.root), LinuxPath(file)}) &&
+         kits::LoadSnapshot(Utf8(file), snapshot) && DeleteFileW(file.c_str());
+}
+
+bool Lay(const KitRun &k, size_t phase, const Options &options, std::string *error) {
+  if (!k.host) return LayOut(k.kit, phase, k.kitFolder, error);
+  return RunLinux(options.work, {options.hostTool, "lay", LinuxPath(k.file), std::to_string(phase),
+                                 LinuxPath(k.root)}) ||
+         (*error = "the host's kit_tool could not lay it out", false);
+}
+
+// Runs phase `phase` of the kit; its problems, and its outcome in *outcome.
+// *unsupported says why the run could not be made here.
+std::vector<std::string> RunPhase(const KitRun &k, size_t phase, const Options &options,
+                                  Setting *setting, std::vector<std::string> *outcome,
+                                  std::string *unsupported) {
+  std::string error;
+  if (!Lay(k, phase, options, &error)) return {error};
+  const std::wstring program = Folder(k.kitFolder) + L"\\" + Wide(k.kit.program);
+  if (phase == 0 && !CopyFileW(options.install.c_str(), Extended(program).c_str(), TRUE))
+    return {"cannot put the installer beside the kit"};
+  Shown shown;
+  kits::Run &run = shown.run;
+  if (!Snap(k, &run.before, options)) return {"cannot read the kit back before the run"};
+  const WindowsEntries madeBefore = WindowsFoldersNow();
+  Launch launch;
+  launch.program = program;
+  launch.commandLine = CommandLineOf(program, k.kit.args);
+  launch.folder = k.kitFolder;
+  launch.holdMs = HoldMs(k.kit);
+  launch.timeoutMs = options.timeoutMs;
+  if (!options.relay.empty()) launch.environment = TracedEnvironment();
+  const std::vector<std::wstring> standIns = StandIns(k.kitFolder);
+  if (!RunInstaller(
+          launch, [&](DWORD id) { return Plant(k, standIns, id, false, options); }, &shown)) {
+    if (k.kitFolder.size() >= MAX_PATH)
+      *unsupported = "Windows starts no program in a folder past 259 characters here";
+    return {"cannot start the installer (error " + std::to_string(GetLastError()) + ")"};
+  }
+  Plant(k, standIns, shown.processId, true, options);
+  std::vector<std::string> problems = shown.problems;
+  if (!options.relay.empty()) {
+    Trace trace;
+    ReadTrace(options.relay, &setting->traceOffset, shown.processId, shown.imageBase,
+              shown.imageSize, &trace);
+    run.callsCounted = true;
+    run.calls = trace.calls;
+    if (trace.boxCalled) {
+      run.style = trace.style;
+      run.caption = FromCodePage(trace.caption, setting->installerCodePage);
+    }
+    if (trace.unflushedRenames > 0)
+      problems.push_back(std::to_string(trace.unflushedRenames) +
+                         " copies renamed before their flush");
+  }
+  const std::string made = MadeSince(madeBefore);
+  if (!made.empty()) problems.push_back("made in a folder of Windows' own: " + made);
+  if (!Snap(k, &run.after, options)) problems.push_back("cannot read the kit back after the run");
+  for (const std::string &problem :
+       kits::Judge(k.kit, phase, options.runner, k.kitFolderName, run, setting->errors))
+    problems.push_back(problem);
+  const std::vector<std::string> lines = kits::OutcomeOf(k.kitFolderName, run, setting->errors);
+  outcome->insert(outcome->end(), lines.begin(), lines.end());
+  return problems;
+}
+
+// Runs one kit file; prints its line and returns 0 passed, 1 failed, 2 skipped.
+int RunKit(const std::wstring &file, const Options &options, Setting *setting, std::string *log) {
+  kits::Kit kit;
+  std::string text, error;
+  const std::string name = Utf8(file.substr(file.rfind(L'\\') + 1));
+  if (!ReadText(file, &text) || !kits::ParseKit(Utf8(file), text, &kit, &error)) {
+    Print("FAIL: " + name + "\n      " + (error.empty() ? "cannot read it" : error));
+    return 1;
+  }
+  if (!kit.RunsOn(options.runner)) return -1;
+  KitRun k{kit, file, L"", L"", "", false};
+  const std::string why = Unsupported(kit, options, *setting, &k.host);
+  if (!why.empty()) {
+    Print("UNSUPPORTED: " + kit.name + " (" + why + ")");
+    return 2;
+  }
+  k.root = (kit.inWindowsTemp ? WindowsTemp() : options.work) + L"\\" + Wide(kit.name);
+  k.kitFolder = KitFolderUnder(kit, k.root);
+  if (k.kitFolder.empty()) {
+    Print("UNSUPPORTED: " + kit.name +
+          " (its folder would be shorter than the work folder's path)");
+    return 2;
+  }
+  k.kitFolderName = Utf8(k.kitFolder.substr(k.root.size() + 1));
+  std::replace(k.kitFolderName.begin(), k.kitFolderName.end(), '\\', '/');
+  std::vector<std::string> problems, outcome;
+  std::string unsupported;
+  for (size_t phase = 0; phase < kit.phases.size() && unsupported.empty(); ++phase) {
+    if (phase > 0) outcome.push_back("then");
+    const std::string which =
+        kit.phases.size() > 1 ? "run " + std::to_string(phase + 1) + ": " : "";
+    for (const std::string &problem : RunPhase(k, phase, options, setting, &outcome, &unsupported))
+      problems.push_back(which + problem);
+  }
+  const bool removed =
+      (k.host ? RunLinux(options.work, {options.hostTool, "clear", LinuxPath(k.root)})
+              : RemoveTree(k.root)) &&
+      (!kit.inWindowsTemp || RemoveTree(Folder(k.root)));
+  if (!removed) problems.push_back("cannot remove what it laid out in " + Utf8(k.root));
+  if (!unsupported.empty() && removed) {
+    Print("UNSUPPORTED: " + kit.name + " (" + unsupported + ")");
+    return 2;
+  }
+  *log += "# kit " + kit.name + "\n";
+  for (const std::string &line : outcome) *log += line + "\n";
+  Print((problems.empty() ? "PASS: " : "FAIL: ") + kit.name);
+  for (const std::string &problem : problems) Print("      " + problem);
+  return problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t **argv) {
+  SetConsoleOutputCP(CP_UTF8);
+  DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &Out,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) return Usage(error);
+  if (!Readable(options.install))
+    return Usage("no installer to run at " + Utf8(options.install) +
+                 ": build it, or give --install");
+  for (const std::wstring &kits : options.kits)
+    if (!options.work.empty() && Inside(options.work, kits))
+      return Usage("the work folder lies inside the kits' folder " + Utf8(kits));
+  if (options.work.empty()) options.work = FreshTempFolder();
+  // A work folder the runner makes goes at the end; one given stays, empty.
+  const bool ownWork = GetFileAttributesW(options.work.c_str()) == INVALID_FILE_ATTRIBUTES;
+  if (!EmptyFolder(options.work, ownWork))
+    return Usage("the work folder " + Utf8(options.work) + " is not an empty folder");
+  Setting setting;
+  setting.system = ReadSystem(options.work);
+  setting.installerCodePage = InstallerCodePage(options.install);
+  setting.linksWork = LinksWork(options.work);
+  setting.errors = SystemErrorTexts();
+  int counts[3] = {0, 0, 0};
+  std::string log = "# " + Describe(setting.system, setting.installerCodePage) + "\n";
+  for (const std::wstring &file : KitFiles(options.kits)) {
+    const int result = RunKit(file, options, &setting, &log);
+    if (result >= 0) ++counts[result];
+  }
+  if (ownWork) RemoveTree(options.work);
+  if (!options.outcomes.empty() && !WriteText(options.outcomes, log))
+    Print("cannot write the outcomes to " + Utf8(options.outcomes));
+  Print(std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed, " +
+        std::to_string(counts[2]) + " skipped");
+  return counts[1] == 0 ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the test kits under Wine through kit_runner.exe, the runner a vendor
+# runs on Windows (docs/windows.md), with the real installer:
+#   run_kits.sh RUNNER INSTALL.EXE [KIT...]
+# RUNNER is wine (UTF-8), wine-legacy (code page 1252) or wine-932 (932, a
+# Japanese locale). Besides what it checks everywhere, the runner reads
+# Wine's relay trace of each run here (the file calls, no copy renamed
+# before its flush, MessageBoxA's own arguments), and has the host's
+# kit_tool lay out the kits Windows cannot hold (links, names with a
+# backslash, folders that tell case).
+set -uo pipefail
+
+RUNNER="${1:?runner: wine, wine-legacy or wine-932}"
+BINARY="$(realpath -m "${2:?path to install.exe}")"
+shift 2
+HERE="$(cd "$(dirname "$0")" && pwd)"
+KIT_RUNNER="${KALVO_KIT_RUNNER:-$HERE/../../build/win32/kit_runner.exe}"
+KIT_TOOL="$(realpath -m "${KALVO_KIT_TOOL:-$HERE/../../build/host/kit_tool}")"
+case "$RUNNER" in
+  wine) ;;
+  wine-legacy) export LC_ALL=C.UTF-8 ;;
+  wine-932) WINE_LOCALE=ja_JP.UTF-8 ;;
+  *) echo "no runner $RUNNER"; exit 2 ;;
+esac
+BOX_READER=no
+source "$HERE/../e2e/runner_win32.sh"
+[ -x "$KIT_TOOL" ] || { echo "no $KIT_TOOL (cmake --build --preset host)"; exit 1; }
+[ -f "$KIT_RUNNER" ] || { echo "no $KIT_RUNNER (cmake --build --preset win32)"; exit 1; }
+runner_start || exit 1
+SCRATCH="$(mktemp -d /tmp/kalvo-kits-XXXXXX)"
+trap 'runner_stop; rm -rf "$SCRATCH"' EXIT
+[ "$#" -gt 0 ] || set -- "$HERE/../kits"
+kits=()
+for kit in "$@"; do kits+=("Z:$(realpath "$kit")"); done
+
+# The runner's own calls are not traced; each run's are (kit_runner.exe
+# gives the installer +relay), into the file the runner reads back.
+WINEDEBUG=-all wine_ "$KIT_RUNNER" --runner "$RUNNER" --install "Z:$BINARY" --work "Z:$SCRATCH/work" \
+  --relay "Z:$SCRATCH/trace" --host-tool "$KIT_TOOL" "${kits[@]}" 2>"$SCRATCH/trace" | tr -d '\r'
