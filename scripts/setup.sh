@@ -3,16 +3,20 @@
 # already there. Safe to run any number of times.
 #
 #   scripts/setup.sh host     compiler, CMake, GoogleTest (the host build and its tests)
+#   scripts/setup.sh cross    CMake and mingw-w64 i686 alone (install.exe and kit_runner.exe,
+#                               as a Windows CI builds them)
 #   scripts/setup.sh win32    + mingw-w64 i686, Wine (32-bit), Xvfb, xdotool, osslsigncode,
 #                               the ja_JP.UTF-8 locale
 #   scripts/setup.sh extra    + clang's fuzzer runtime, rsync, strace, GNU time, FUSE (a
-#                               failing disk for the end-to-end runs)
+#                               failing disk for the end-to-end runs), the Windows CI
+#                               workflow's validator (scripts/tools, from npm)
 #   scripts/setup.sh all      everything above
 #   scripts/setup.sh docs     + a window manager and ImageMagick, for screenshots
 set -euo pipefail
 
 want="${1:-host}"
 host_pkgs=(cmake g++ make libgtest-dev libgmock-dev)
+cross_pkgs=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686)
 win32_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 xvfb xdotool x11-utils
   osslsigncode openssl locales)
 extra_pkgs=(clang libclang-rt-14-dev rsync strace time valgrind fuse3 libfuse3-dev pkg-config)
@@ -130,11 +134,25 @@ japanese_locale() {
   sudo_ locale-gen >/dev/null
 }
 
+# The workflow validator, at the versions scripts/tools/package-lock.json
+# pins, from the npm registry.
+npm_tools() {
+  local tools; tools="$(dirname "$0")/tools"
+  [ -x "$tools/node_modules/.bin/action-validator" ] && return 0
+  command -v npm >/dev/null || install_pkgs npm
+  echo "setup: installing the workflow validator (npm)"
+  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+}
+
 case "$want" in
-  host | win32 | extra | all | docs) ;;
-  *) echo "usage: $0 [host|win32|extra|all|docs]" >&2; exit 2 ;;
+  host | cross | win32 | extra | all | docs) ;;
+  *) echo "usage: $0 [host|cross|win32|extra|all|docs]" >&2; exit 2 ;;
 esac
 
+if [ "$want" = cross ]; then
+  install_pkgs "${cross_pkgs[@]}"
+  exit 0
+fi
 install_pkgs "${host_pkgs[@]}"
 if [ "$want" = win32 ] || [ "$want" = all ] || [ "$want" = docs ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -147,6 +165,7 @@ if [ "$want" = win32 ] || [ "$want" = all ] || [ "$want" = docs ]; then
 fi
 if [ "$want" = extra ] || [ "$want" = all ]; then
   install_pkgs "${extra_pkgs[@]}"
+  npm_tools
 fi
 if [ "$want" = docs ]; then
   install_pkgs "${docs_pkgs[@]}"

@@ -1,6 +1,7 @@
 #pragma once
-// Kits on a real disk, for the runners that start a built installer: the
-// host build and install.exe under Wine.
+// Kits on a Linux disk: for the host build, and under Wine for the kits
+// Windows cannot hold, which kit_runner.exe has kit_tool lay out, read back
+// and remove.
 #include <string>
 #include <vector>
 

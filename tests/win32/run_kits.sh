@@ -32,8 +32,20 @@ trap 'runner_stop; rm -rf "$SCRATCH"' EXIT
 [ "$#" -gt 0 ] || set -- "$HERE/../kits"
 kits=()
 for kit in "$@"; do kits+=("Z:$(realpath "$kit")"); done
+# The installer beside the runner, and a work folder under %TEMP%, are the
+# runner's own choice, as on a vendor's machine.
+options=()
+[ "$BINARY" -ef "$(dirname "$KIT_RUNNER")/install.exe" ] || options+=(--install "Z:$BINARY")
 
 # The runner's own calls are not traced; each run's are (kit_runner.exe
 # gives the installer +relay), into the file the runner reads back.
-WINEDEBUG=-all wine_ "$KIT_RUNNER" --runner "$RUNNER" --install "Z:$BINARY" --work "Z:$SCRATCH/work" \
-  --relay "Z:$SCRATCH/trace" --host-tool "$KIT_TOOL" "${kits[@]}" 2>"$SCRATCH/trace" | tr -d '\r'
+WINEDEBUG=-all wine_ "$KIT_RUNNER" --runner "$RUNNER" "${options[@]}" --outcomes "Z:$SCRATCH/outcomes" \
+  --relay "Z:$SCRATCH/trace" --host-tool "$KIT_TOOL" "${kits[@]}" 2>"$SCRATCH/trace" | tr -d '\r' |
+  tee "$SCRATCH/printed"
+status=${PIPESTATUS[0]}
+# Every kit that ran has its outcome written, after a line on the system.
+ran="$(grep -c -e '^PASS: ' -e '^FAIL: ' "$SCRATCH/printed")"
+written="$(grep -c '^# kit ' "$SCRATCH/outcomes" 2>/dev/null)"
+head -1 "$SCRATCH/outcomes" 2>/dev/null | grep -q '^# Windows .*, ANSI code page ' && [ "$ran" = "$written" ] ||
+  { cat "$SCRATCH/outcomes" 2>/dev/null; echo "FAIL  the outcomes file: $written kits written of $ran, headed '$(head -1 "$SCRATCH/outcomes")'"; exit 1; }
+exit "$status"

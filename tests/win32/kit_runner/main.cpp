@@ -257,6 +257,13 @@ int RunKit(const std::wstring &file, const Options &options, Setting *setting, s
     Print("UNSUPPORTED: " + kit.name + " (" + why + ")");
     return 2;
   }
+  // The Windows folder's Temp is Windows' own: the runner lays out a folder
+  // of its own in it, and takes nothing else there for its own.
+  if (kit.inWindowsTemp &&
+      GetFileAttributesW(Folder(WindowsTemp()).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    Print("UNSUPPORTED: " + kit.name + " (no Temp folder in the Windows folder)");
+    return 2;
+  }
   k.root = (kit.inWindowsTemp ? WindowsTemp() : options.work) + L"\\" + Wide(kit.name);
   k.kitFolder = KitFolderUnder(kit, k.root);
   if (k.kitFolder.empty()) {
