@@ -1,7 +1,6 @@
 # Runs the host build; its box is the line "<caption>: <text>" on stdout.
 runner_start() { [ -x "$BINARY" ] || { echo "no installer at $BINARY"; return 1; }; }
 runner_stop() { :; }
-CALLS_TRACED=no  # the host's box has no style, and its calls are not traced
 
 # launch_installer LOG ARGS...: starts the installer in the background with
 # its output in LOG; its process id in LAUNCHED.

@@ -1,12 +1,11 @@
-# Runs the real install.exe under Wine on a private Xvfb display. The box is
-# a real window: its caption is the X window's name (and, where the relay
-# trace has it, MessageBoxA's own argument), its text comes from Wine's
-# msgbox trace, its style from the relay trace of MessageBoxA, and it is
-# dismissed by pressing Return on it. The relay trace, limited to the
-# file calls the program makes, also counts those calls.
+# Runs the real install.exe under Wine on a private Xvfb display, for the
+# end-to-end scenarios and the benches. The box is a real window: its
+# caption is the X window's name, its text comes from Wine's msgbox trace
+# (whole from a helper that reads it), and it is dismissed by pressing
+# Return on it. The relay trace, limited to the file calls the program
+# makes, serves the kit runner, which reads it itself (run_kits.sh).
 WINE_TIMEOUT=300   # seconds for one run
 WINE64=/usr/lib/wine/wine64  # makes the prefix natively, without emulation
-CALLS_TRACED=yes  # BOX_STYLE and FILE_CALLS, from the relay trace
 RELAY_INCLUDE="KERNEL32.CopyFileA;KERNEL32.MoveFileExA;KERNEL32.DeleteFileA;KERNEL32.FindFirstFileA;\
 KERNEL32.FindNextFileA;KERNEL32.FindFirstFileW;KERNEL32.FindNextFileW;KERNEL32.GetFileAttributesA;\
 KERNEL32.SetFileAttributesA;KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.GetFileSizeEx;\
@@ -115,14 +114,11 @@ settle_installers() {
 }
 
 # The text from the trace line MSGBOX_OnInit L"<text>", in which '\', '"'
-# and line breaks are escaped. Wine cuts a long text and marks it with "...".
-# BOX_STYLE is MessageBoxA's last argument, RUN_PID the process id that
-# prefixes the line, FILE_CALLS "<function>=<count> ..." for the file
-# calls the run made, sorted by name, and UNFLUSHED_RENAMES the renames of
-# a copy that was not flushed since it was made.
-# The log is read as text whatever bytes Wine's other messages hold (grep
-# would otherwise call it binary and print nothing). Without a box, BOX_NOTE
-# holds the end of the log.
+# and line breaks are escaped. Wine cuts a long text and marks it with "...":
+# the whole text is then the helper's of the process that MessageBoxA's
+# relay line names (RUN_PID). The log is read as text whatever bytes Wine's
+# other messages hold (grep would otherwise call it binary and print
+# nothing). Without a box, BOX_NOTE holds the end of the log.
 read_box() {
   local line
   line="$(grep -a 'MSGBOX_OnInit L"' "$1" | tail -1)"
@@ -134,26 +130,8 @@ read_box() {
   TEXT="$(printf '%s' "$line" | sed 's/\\\\/\x01/g; s/\\n/\n/g; s/\\"/"/g; s/\x01/\\/g')"
   local call
   call="$(grep -a 'Call user32.MessageBoxA(' "$1" | tail -1)"
-  BOX_STYLE="$(sed -n 's/.*,\([0-9a-f]\{8\}\)) ret=.*/\1/p' <<<"$call")"
-  [ -n "$BOX_STYLE" ] && BOX_STYLE=$((16#$BOX_STYLE))
-  # The caption as MessageBoxA took it, its bytes read in the code page
-  # ANSI_CODE_PAGE (UTF-8 unless set): a title bar would not show a lone
-  # lead byte, which marks a caption that is no whole text.
-  local caption
-  caption="$(sed -n 's/.*,[0-9a-f]\{8\} "\(.*\)",[0-9a-f]\{8\}) ret=.*/\1/p' <<<"$call")"
-  if [ -n "$caption" ]; then
-    CAPTION="$(printf '%b' "$(sed 's/\\"/"/g' <<<"$caption")" |
-      iconv -f "${ANSI_CODE_PAGE:-UTF-8}" -t UTF-8 2>/dev/null)" || CAPTION+="<not whole characters>"
-  fi
   RUN_PID="${call%%:*}"
   [ -n "$RUN_PID" ] && RUN_PID=$((16#$RUN_PID))
-  FILE_CALLS="$(grep -ao 'Call KERNEL32\.[A-Za-z]*' "$1" | sed 's/.*\.//' | sort | uniq -c |
-    awk '{ printf "%s%s=%s", (NR > 1 ? " " : ""), $2, $1 }')"
-  # Renames of a copy that was not flushed since it was made.
-  UNFLUSHED_RENAMES="$(grep -ao 'Call KERNEL32\.[A-Za-z]*' "$1" | sed 's/.*\.//' |
-    awk '/^CopyFileA$/ { flushed = 0 } /^FlushFileBuffers$/ { flushed = 1 }
-      /^MoveFileExA$/ && !flushed { n++ } END { print n + 0 }')"
-  # The whole text, where the helper read the box of this run's process.
   local whole
   whole="$(find "$BOX_DIR/boxes" -name "*-$RUN_PID.txt" 2>/dev/null | sort | tail -1)"
   if [ -n "$RUN_PID" ] && [ -n "$whole" ]; then TEXT="$(cat "$whole")"; TEXT_CUT=no; fi

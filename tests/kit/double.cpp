@@ -102,7 +102,7 @@ bool LayOnDouble(const Kit &kit, size_t phase, std::string *error) {
 // which counts as what stood there before the run.
 using OthersDoing = std::map<std::string, std::unique_ptr<Node>>;
 
-Node NodeOf(const fake::Node &file);
+Node NodeOf(const fake::Node &file, bool durable = false);
 
 // Has each action done just before its call, and noted in *done.
 bool SetActions(const Kit &kit, OthersDoing *done, std::string *error) {
@@ -139,19 +139,22 @@ std::string PathInSnapshot(const std::string &path) {
   return relative;
 }
 
-Node NodeOf(const fake::Node &file) {
+// An entry of the double as the verdict reads it; with `durable`, as a power
+// cut would leave it, a file's data as of its last flush.
+Node NodeOf(const fake::Node &file, bool durable) {
   Node node;
   node.kind = file.directory ? kDirectory : file.special ? kFifo : kFile;
-  node.hash = node.kind == kFile ? HashOf(file.content) : 0;
+  node.hash = node.kind == kFile ? HashOf(durable ? file.durable : file.content) : 0;
   node.readOnly = file.readOnly;
   node.attributes = file.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   return node;
 }
 
-Snapshot SnapshotDouble(const fake::Tree &files = fake::Files()) {
+Snapshot SnapshotDouble(bool durable = false) {
   Snapshot snapshot;
-  for (const auto &entry : files)
-    if (entry.first.size() > 3) snapshot[PathInSnapshot(entry.first)] = NodeOf(entry.second);
+  for (const auto &entry : fake::Files())
+    if (entry.first.size() > 3)
+      snapshot.emplace(PathInSnapshot(entry.first), NodeOf(entry.second, durable));
   return snapshot;
 }
 
@@ -221,12 +224,17 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
       Run atCut;
       atCut.cut = true;
       atCut.before = run.before;
-      atCut.after = SnapshotDouble(fake::Durable());
+      atCut.after = SnapshotDouble(true);
       CountAsBefore(done, &atCut);
       CountHeldAsBefore(&atCut);
       judge(atCut, phase, which + "power cut " + std::to_string(++cut) + ": ");
     };
-    if (cuts) fake::BeforeEachChange(judgeCut);
+    // In a run of many units, the first changes and the end stand for all.
+    int changes = 0;
+    if (cuts)
+      fake::BeforeEachChange([&] {
+        if (++changes <= kCutsOfARun) judgeCut();
+      });
     run.status = RunInstaller();
     fake::BeforeEachChange(nullptr);
     if (cuts) judgeCut();

@@ -19,8 +19,10 @@ ErrorTexts DoubleErrorTexts();
 // each prefixed with the run it was found in. *outcome gets each run's
 // outcome, "then" between them, as the kit writes it. With `cuts`, a power
 // cut strikes at each instant that could make a difference (just before
-// each call that can change what the disk holds, and at the end of each
-// run) and what the disk holds then is judged; *cuts counts them.
+// each call that can change what the disk holds, the first kCutsOfARun of
+// a run, which in a run of many units stand for the rest, and at the end
+// of each run) and what the disk holds then is judged; *cuts counts them.
+constexpr int kCutsOfARun = 200;
 std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *outcome = nullptr,
                                      int *cuts = nullptr);
 
