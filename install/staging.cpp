@@ -62,28 +62,6 @@ bool ChooseFrom(unsigned first, bool taken) {
   return false;
 }
 
-}  // namespace
-
-void BeginStaging(bool targetFormed) {
-  Place = kPlaceUnknown;
-  memset(Leftover, 0, sizeof Leftover);
-  StagingPath[0] = '\0';
-  NoStagingReason = kLeftPathTooLong;
-  if (targetFormed) ChooseFrom(0, false);
-}
-
-bool StagingReady(LeftReason *reason) {
-  // Names that were taken may have been freed since: a later unit looks
-  // again from the first. A name too long stays too long.
-  if (StagingPath[0] == '\0' && NoStagingReason == kLeftNoStagingName) ChooseFrom(0, false);
-  *reason = NoStagingReason;
-  return StagingPath[0] != '\0';
-}
-
-bool NextStaging() { return ChooseFrom(Candidate + 1, true); }
-
-namespace {
-
 // Removes the staging file; false with *refusal set when it stands still:
 // the delete's error, or none where a delete that answered success left it.
 bool RemoveStaging(DWORD *refusal) {
@@ -107,6 +85,24 @@ bool RemoveStaging(DWORD *refusal) {
 }
 
 }  // namespace
+
+void BeginStaging(bool targetFormed) {
+  Place = kPlaceUnknown;
+  memset(Leftover, 0, sizeof Leftover);
+  StagingPath[0] = '\0';
+  NoStagingReason = kLeftPathTooLong;
+  if (targetFormed) ChooseFrom(0, false);
+}
+
+bool StagingReady(LeftReason *reason) {
+  // Names that were taken may have been freed since: a later unit looks
+  // again from the first. A name too long stays too long.
+  if (StagingPath[0] == '\0' && NoStagingReason == kLeftNoStagingName) ChooseFrom(0, false);
+  *reason = NoStagingReason;
+  return StagingPath[0] != '\0';
+}
+
+bool NextStaging() { return ChooseFrom(Candidate + 1, true); }
 
 bool DiscardStaging() {
   DWORD refusal = ERROR_SUCCESS;
