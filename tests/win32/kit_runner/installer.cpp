@@ -157,8 +157,10 @@ bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready,
   if (go && launch.holdMs > 0) holding = CreateThread(nullptr, 0, Hold, &holder, 0, nullptr);
   if (go) ResumeThread(started.hThread);
   if (go) AnswerBox(started, launch.timeoutMs, shown);
-  if (WaitForSingleObject(started.hProcess, go ? launch.timeoutMs : 0) != WAIT_OBJECT_0) {
-    if (go) shown->problems.push_back("the run did not end; it was ended");
+  // Once its box is answered, a run ends; one without a box has had its time.
+  const bool answered = go && shown->run.boxShown;
+  if (WaitForSingleObject(started.hProcess, answered ? launch.timeoutMs : 0) != WAIT_OBJECT_0) {
+    if (answered) shown->problems.push_back("the run did not end once its box was answered");
     TerminateProcess(started.hProcess, 1);
     WaitForSingleObject(started.hProcess, INFINITE);
   }

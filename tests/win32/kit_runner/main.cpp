@@ -96,6 +96,12 @@ bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error
   }
   if (options->install.empty()) options->install = beside + L"\\install.exe";
   if (options->kits.empty()) options->kits.push_back(beside + L"\\kits");
+  const char *const runners[] = {"windows", "wine", "wine-legacy", "wine-932"};
+  if (std::find(std::begin(runners), std::end(runners), options->runner) == std::end(runners))
+    return *error = "no runner " + options->runner + ": windows, wine, wine-legacy or wine-932",
+           false;
+  if ((!options->relay.empty() || !options->hostTool.empty()) && !UnderWine())
+    return *error = "--relay and --host-tool are for Wine alone", false;
   return true;
 }
 
@@ -310,9 +316,14 @@ int wmain(int argc, wchar_t **argv) {
   if (!Readable(options.install))
     return Usage("no installer to run at " + Utf8(options.install) +
                  ": build it, or give --install");
-  for (const std::wstring &kits : options.kits)
+  for (const std::wstring &kits : options.kits) {
+    if (GetFileAttributesW(kits.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return Usage("no kit or folder of kits at " + Utf8(kits));
     if (!options.work.empty() && Inside(options.work, kits))
       return Usage("the work folder lies inside the kits' folder " + Utf8(kits));
+  }
+  const std::vector<std::wstring> files = KitFiles(options.kits);
+  if (files.empty()) return Usage("no kits in " + Utf8(options.kits.front()));
   if (options.work.empty()) options.work = FreshTempFolder();
   // A work folder the runner makes goes at the end; one given stays, empty.
   const bool ownWork = GetFileAttributesW(options.work.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -325,7 +336,7 @@ int wmain(int argc, wchar_t **argv) {
   setting.errors = SystemErrorTexts();
   int counts[3] = {0, 0, 0};
   std::string log = "# " + Describe(setting.system, setting.installerCodePage) + "\n";
-  for (const std::wstring &file : KitFiles(options.kits)) {
+  for (const std::wstring &file : files) {
     const int result = RunKit(file, options, &setting, &log);
     if (result >= 0) ++counts[result];
   }
