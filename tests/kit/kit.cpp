@@ -1,8 +1,10 @@
 #include "tests/kit/kit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/win32_api.h"
 #include "tests/kit/fold.h"
@@ -151,6 +153,80 @@ bool ExpectLine(const std::vector<std::string> &w, Expect *expect) {
   return true;
 }
 
+// One statement of a kit, split into words, read into *kit; false when it
+// is none the format knows.
+bool KitLine(const std::vector<std::string> &w, Kit *kit) {
+  Phase &phase = kit->phases.back();
+  const std::string &verb = w[0];
+  bool ok = true;
+  if (verb == "on" && w.size() > 2 && w[1].back() == ':') {
+    // "on wine,host: <expectation>" holds for those runners only.
+    const std::vector<std::string> expectation(w.begin() + 2, w.end());
+    for (const std::string &runner : Split(w[1].substr(0, w[1].size() - 1), ','))
+      ok = ok && kit->RunsOn(runner) && ExpectLine(expectation, &phase.byRunner[runner]);
+  } else if (verb == "runners") {
+    kit->runners.assign(w.begin() + 1, w.end());
+  } else if (verb == "then") {
+    kit->phases.emplace_back();
+  } else if (verb == "program" && w.size() == 2) {
+    kit->program = w[1];
+  } else if (verb == "folder" && w.size() == 2) {
+    kit->folder = w[1];
+  } else if (verb == "in-windows-temp") {
+    kit->inWindowsTemp = true;
+  } else if (verb == "folder-length" && w.size() == 2) {
+    kit->folderLength = std::stoi(w[1]);
+  } else if (verb == "long-paths") {
+    kit->longPaths = true;
+  } else if (verb == "folded-alike") {
+    FoldedAlike(kit);
+  } else if (verb == "case-sensitive") {
+    kit->caseSensitive = true;
+  } else if (verb == "volume" && w.size() == 2 && (w[1] == "read-only" || w[1] == "denied")) {
+    kit->volume = w[1];
+  } else if (verb == "code-page" && w.size() == 2) {
+    kit->codePage = static_cast<unsigned>(std::stoul(w[1]));
+  } else if (verb == "args") {
+    kit->args.assign(w.begin() + 1, w.end());
+  } else if (verb == "env" && w.size() == 2) {
+    kit->env.push_back(w[1]);
+  } else if (verb == "at" && w.size() >= 5 && w[2].back() == ':') {
+    Action action;
+    action.op = w[1];
+    action.nth = std::stoi(w[2]);
+    const std::vector<std::string> doing(w.begin() + 3, w.end());
+    std::vector<Entry> entries;
+    if (doing[0] == "remove" && doing.size() == 2) {
+      action.kind = Action::kRemove;
+      action.entry.path = doing[1];
+    } else if (doing[0] == "hold" && doing.size() <= 4) {
+      action.kind = Action::kHold;
+      action.entry.path = doing[1];
+      for (size_t i = 2; i < doing.size(); ++i) {
+        if (doing[i] == "share-delete")
+          action.shareDelete = true;
+        else
+          action.holdMs = std::stoul(doing[i]);
+      }
+    } else if (LayoutLine(doing, &entries) && entries.size() == 1) {
+      action.entry = entries[0];
+    } else {
+      ok = false;
+    }
+    kit->actions.push_back(action);
+  } else if (verb == "fail" && w.size() >= 3) {
+    Fail fail;
+    fail.op = w[1];
+    fail.nth = std::stoi(w[2]);
+    if (w.size() > 3) fail.error = w[3];
+    if (w.size() > 4) fail.count = std::stoi(w[4]);
+    kit->fails.push_back(fail);
+  } else if (!LayoutLine(w, &phase.entries)) {
+    ok = ExpectLine(w, &phase.common);
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool Kit::RunsOn(const std::string &runner) const {
@@ -219,73 +295,11 @@ bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::s
     std::vector<std::string> w;
     if (!Words(line, &w, error)) return *error = where + *error, false;
     if (w.empty()) continue;
-    Phase &phase = kit->phases.back();
-    const std::string &verb = w[0];
-    bool ok = true;
-    if (verb == "on" && w.size() > 2 && w[1].back() == ':') {
-      // "on wine,host: <expectation>" holds for those runners only.
-      const std::vector<std::string> expectation(w.begin() + 2, w.end());
-      for (const std::string &runner : Split(w[1].substr(0, w[1].size() - 1), ','))
-        ok = ok && kit->RunsOn(runner) && ExpectLine(expectation, &phase.byRunner[runner]);
-    } else if (verb == "runners") {
-      kit->runners.assign(w.begin() + 1, w.end());
-    } else if (verb == "then") {
-      kit->phases.emplace_back();
-    } else if (verb == "program" && w.size() == 2) {
-      kit->program = w[1];
-    } else if (verb == "folder" && w.size() == 2) {
-      kit->folder = w[1];
-    } else if (verb == "in-windows-temp") {
-      kit->inWindowsTemp = true;
-    } else if (verb == "folder-length" && w.size() == 2) {
-      kit->folderLength = std::stoi(w[1]);
-    } else if (verb == "long-paths") {
-      kit->longPaths = true;
-    } else if (verb == "folded-alike") {
-      FoldedAlike(kit);
-    } else if (verb == "case-sensitive") {
-      kit->caseSensitive = true;
-    } else if (verb == "volume" && w.size() == 2 && (w[1] == "read-only" || w[1] == "denied")) {
-      kit->volume = w[1];
-    } else if (verb == "code-page" && w.size() == 2) {
-      kit->codePage = static_cast<unsigned>(std::stoul(w[1]));
-    } else if (verb == "args") {
-      kit->args.assign(w.begin() + 1, w.end());
-    } else if (verb == "env" && w.size() == 2) {
-      kit->env.push_back(w[1]);
-    } else if (verb == "at" && w.size() >= 5 && w[2].back() == ':') {
-      Action action;
-      action.op = w[1];
-      action.nth = std::stoi(w[2]);
-      const std::vector<std::string> doing(w.begin() + 3, w.end());
-      std::vector<Entry> entries;
-      if (doing[0] == "remove" && doing.size() == 2) {
-        action.kind = Action::kRemove;
-        action.entry.path = doing[1];
-      } else if (doing[0] == "hold" && doing.size() <= 4) {
-        action.kind = Action::kHold;
-        action.entry.path = doing[1];
-        for (size_t i = 2; i < doing.size(); ++i) {
-          if (doing[i] == "share-delete")
-            action.shareDelete = true;
-          else
-            action.holdMs = std::stoul(doing[i]);
-        }
-      } else if (LayoutLine(doing, &entries) && entries.size() == 1) {
-        action.entry = entries[0];
-      } else {
-        ok = false;
-      }
-      kit->actions.push_back(action);
-    } else if (verb == "fail" && w.size() >= 3) {
-      Fail fail;
-      fail.op = w[1];
-      fail.nth = std::stoi(w[2]);
-      if (w.size() > 3) fail.error = w[3];
-      if (w.size() > 4) fail.count = std::stoi(w[4]);
-      kit->fails.push_back(fail);
-    } else if (!LayoutLine(w, &phase.entries)) {
-      ok = ExpectLine(w, &phase.common);
+    bool ok;
+    try {
+      ok = KitLine(w, kit);
+    } catch (const std::exception &) {  // a number that is none
+      ok = false;
     }
     if (!ok) return *error = where + "cannot read: " + line, false;
   }
@@ -322,11 +336,14 @@ std::string StagingName(std::string path, const std::string &id) {
 }
 
 std::string ContentOf(const std::string &written) {
-  if (written.rfind("random:", 0) != 0) return written;
-  std::string size = written.substr(7);
-  size_t bytes = std::stoul(size);
-  if (size.back() == 'K') bytes <<= 10;
-  if (size.back() == 'M') bytes <<= 20;
+  const std::string size = written.substr(written.rfind("random:", 0) == 0 ? 7 : 0);
+  char *end = nullptr;
+  size_t bytes = std::strtoul(size.c_str(), &end, 10);
+  // Anything else is the content as it is written.
+  if (size.size() == written.size() || end == size.c_str() || (*end != '\0' && end[1] != '\0'))
+    return written;
+  if (*end == 'K') bytes <<= 10;
+  if (*end == 'M') bytes <<= 20;
   std::string content(bytes, '\0');
   std::uint32_t state = 2463534242u;  // xorshift32, the same bytes every time
   for (char &c : content) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -337,7 +338,13 @@ int wmain(int argc, wchar_t **argv) {
   int counts[3] = {0, 0, 0};
   std::string log = "# " + Describe(setting.system, setting.installerCodePage) + "\n";
   for (const std::wstring &file : files) {
-    const int result = RunKit(file, options, &setting, &log);
+    int result;
+    try {
+      result = RunKit(file, options, &setting, &log);
+    } catch (const std::exception &failure) {  // the runner's own, never a PASS
+      Print("FAIL: " + Utf8(file) + "\n      the runner failed: " + failure.what());
+      result = 1;
+    }
     if (result >= 0) ++counts[result];
   }
   if (ownWork) RemoveTree(options.work);
