@@ -337,12 +337,9 @@ std::vector<std::string> OutcomeFrom(const std::string &kitFolder, const Run &ru
 
 }  // namespace
 
-// FNV-1a, the same on every runner, whatever its word size.
-std::uint64_t HashOf(const std::string &bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
-  return hash;
-}
+// The standard library's: within one runner, before and after a run, the
+// same bytes hash the same, whatever the runner's word size.
+std::uint64_t HashOf(const std::string &bytes) { return std::hash<std::string>()(bytes); }
 
 std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &runner,
                                const std::string &kitFolder, const Run &run,
