@@ -154,6 +154,10 @@ bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready,
   holder.ms = launch.holdMs;
   HANDLE holding = nullptr;
   const bool go = ready(started.dwProcessId);
+  if (!go) {
+    shown->run.boxShown = false;
+    shown->problems.push_back("the run could not be readied; it was ended before it began");
+  }
   if (go && launch.holdMs > 0) holding = CreateThread(nullptr, 0, Hold, &holder, 0, nullptr);
   if (go) ResumeThread(started.hThread);
   if (go) AnswerBox(started, launch.timeoutMs, shown);
