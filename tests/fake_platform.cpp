@@ -527,11 +527,6 @@ int OpenHandles() {
       std::count_if(searches.begin(), searches.end(), [](const Search &s) { return s.open; }));
 }
 void BeforeEachChange(std::function<void()> cut) { cutHook = std::move(cut); }
-Tree Durable() {
-  Tree disk = files;
-  for (auto &entry : disk) entry.second.content = entry.second.durable;
-  return disk;
-}
 std::string RecordAtFailure() { return recordAtFailure; }
 int Pauses() { return pauses; }
 DWORD PausedMs() { return pausedMs; }

@@ -160,10 +160,9 @@ int Calls(Op op);
 // Handles the program opened and has not closed: files and searches.
 int OpenHandles();
 // Runs `cut` just before each call that can change what the disk holds,
-// as a power cut would strike there; Files() as Durable() gives it is what
-// a disk would hold after the cut.
+// as a power cut would strike there; what a disk would hold after the cut
+// is Files() with each file's durable data.
 void BeforeEachChange(std::function<void()> cut);
-Tree Durable();
 // The pauses the program made (Sleep), and their total length.
 int Pauses();
 DWORD PausedMs();
