@@ -1,7 +1,7 @@
 #include "tests/kit/double.h"
 
 #include <map>
-#include <memory>
+#include <optional>
 
 #include "tests/fake_platform.h"
 #include "tests/run_installer.h"
@@ -98,11 +98,20 @@ bool LayOnDouble(const Kit &kit, size_t phase, std::string *error) {
   return true;
 }
 
-// What another process made (as it made it) or removed (null) meanwhile,
-// which counts as what stood there before the run.
-using OthersDoing = std::map<std::string, std::unique_ptr<Node>>;
+// An entry of the double as the verdict reads it; with `durable`, as a power
+// cut would leave it, a file's data as of its last flush.
+Node NodeOf(const fake::Node &file, bool durable = false) {
+  Node node;
+  node.kind = file.directory ? kDirectory : file.special ? kFifo : kFile;
+  node.hash = node.kind == kFile ? HashOf(durable ? file.durable : file.content) : 0;
+  node.readOnly = file.readOnly;
+  node.attributes = file.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  return node;
+}
 
-Node NodeOf(const fake::Node &file, bool durable = false);
+// What another process made (as it made it) or removed (nothing) meanwhile,
+// which counts as what stood there before the run.
+using OthersDoing = std::map<std::string, std::optional<Node>>;
 
 // Has each action done just before its call, and noted in *done.
 bool SetActions(const Kit &kit, OthersDoing *done, std::string *error) {
@@ -120,11 +129,11 @@ bool SetActions(const Kit &kit, OthersDoing *done, std::string *error) {
             if (!OnDouble(kit, action->entry.path, &path)) continue;
             if (action->kind == Action::kRemove) {
               fake::Files().erase(path);
-              (*done)[path] = nullptr;
+              (*done)[path] = std::nullopt;
             } else if (action->kind == Action::kHold) {
               fake::HoldFile(path, action->shareDelete, action->holdMs);
             } else if (LayEntry(kit, action->entry, &ignored) && fake::Files().count(path)) {
-              (*done)[path] = std::make_unique<Node>(NodeOf(fake::Files()[path]));
+              (*done)[path] = NodeOf(fake::Files()[path]);
             }
           }
         });
@@ -137,17 +146,6 @@ std::string PathInSnapshot(const std::string &path) {
   for (char &c : relative)
     if (c == '\\') c = '/';
   return relative;
-}
-
-// An entry of the double as the verdict reads it; with `durable`, as a power
-// cut would leave it, a file's data as of its last flush.
-Node NodeOf(const fake::Node &file, bool durable) {
-  Node node;
-  node.kind = file.directory ? kDirectory : file.special ? kFifo : kFile;
-  node.hash = node.kind == kFile ? HashOf(durable ? file.durable : file.content) : 0;
-  node.readOnly = file.readOnly;
-  node.attributes = file.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  return node;
 }
 
 Snapshot SnapshotDouble(bool durable = false) {
@@ -163,7 +161,7 @@ Snapshot SnapshotDouble(bool durable = false) {
 void CountAsBefore(const OthersDoing &done, Run *run) {
   for (const auto &doing : done) {
     const std::string name = PathInSnapshot(doing.first);
-    if (doing.second == nullptr)
+    if (!doing.second)
       run->before.erase(name);
     else
       run->before[name] = *doing.second;

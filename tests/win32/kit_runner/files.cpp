@@ -11,6 +11,7 @@ namespace runner {
 namespace {
 
 constexpr DWORD kPathMax = 32768;
+constexpr DWORD kReadChunk = 1 << 20;
 
 std::wstring Lower(std::wstring text) {
   CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
@@ -48,14 +49,15 @@ bool Readable(const std::wstring &path) {
 }
 
 bool ReadText(const std::wstring &path, std::string *text) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file = CreateFileW(Extended(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  char chunk[4096];
+  std::string chunk(kReadChunk, '\0');
   DWORD got = 0;
   bool read;
-  while ((read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
-    text->append(chunk, got);
+  while ((read = ReadFile(file, &chunk[0], kReadChunk, &got, nullptr) != FALSE) && got > 0)
+    text->append(chunk.data(), got);
   CloseHandle(file);
   return read;
 }

@@ -14,6 +14,7 @@ bool Inside(const std::wstring &path, const std::wstring &folder);
 
 // A file that can be opened for reading.
 bool Readable(const std::wstring &path);
+// A file's whole bytes, appended to *text, whoever else has it open.
 bool ReadText(const std::wstring &path, std::string *text);
 bool WriteText(const std::wstring &path, const std::string &text);
 

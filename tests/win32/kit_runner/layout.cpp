@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "tests/win32/kit_runner/files.h"
 #include "tests/win32/kit_runner/text.h"
 
 namespace runner {
@@ -19,7 +20,7 @@ constexpr long long kUnixEpochTicks = 116444736000000000LL;
 constexpr long long kTicksPerSecond = 10000000LL;
 constexpr size_t kFolderNameLength = 200;  // of the folders a long kit path is made of
 constexpr DWORD kReparseBufferSize = 16 * 1024;
-constexpr DWORD kReadChunk = 1 << 20;
+constexpr DWORD kWriteChunk = 1 << 20;
 constexpr int kRemoveTries = 20;
 constexpr DWORD kRemovePauseMs = 100;
 
@@ -74,7 +75,7 @@ bool WriteWhole(const std::wstring &path, const kits::Entry &entry) {
   bool written = true;
   for (size_t at = 0; written && at < bytes.size();) {
     DWORD done = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, kReadChunk));
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, kWriteChunk));
     written = WriteFile(file, bytes.data() + at, chunk, &done, nullptr) && done > 0;
     at += done;
   }
@@ -97,20 +98,6 @@ bool MakeLink(const std::wstring &path, const std::string &target) {
     flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
   return CreateSymbolicLinkW(Extended(path).c_str(), to.c_str(), flags) ||
          CreateSymbolicLinkW(Extended(path).c_str(), to.c_str(), flags & ~0x2u);
-}
-
-bool ReadWhole(const std::wstring &path, std::string *bytes) {
-  const HANDLE file = CreateFileW(Extended(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string chunk(kReadChunk, '\0');
-  DWORD got = 0;
-  bool read;
-  while ((read = ReadFile(file, &chunk[0], kReadChunk, &got, nullptr) != FALSE) && got > 0)
-    bytes->append(chunk.data(), got);
-  CloseHandle(file);
-  return read;
 }
 
 // Where a symbolic link or a junction points, as it was written.
@@ -169,13 +156,13 @@ bool Walk(const std::wstring &root, const std::wstring &relative, kits::Snapshot
       node.kind = kits::kLink;
       node.target = LinkTarget(path);
       node.toFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!node.toFolder && ReadWhole(path, &bytes)) node.hash = kits::HashOf(bytes);
+      if (!node.toFolder && ReadText(path, &bytes)) node.hash = kits::HashOf(bytes);
       node.readOnly = false;
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       node.kind = kits::kDirectory;
       whole = Walk(root, rel, snapshot) && whole;
     } else {
-      whole = ReadWhole(path, &bytes) && whole;
+      whole = ReadText(path, &bytes) && whole;
       node.hash = kits::HashOf(bytes);
       node.mtime = SecondsOf(found.ftLastWriteTime);
       node.attributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);

@@ -36,9 +36,6 @@ std::wstring Backslashed(const std::string &path) {
   return wide;
 }
 
-// Quotes an argument as the C runtime reads one back: in double quotes where
-// it holds a blank or a quote, a quote and the backslashes before it
-// escaped.
 std::wstring QuotedArgument(const std::wstring &arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
   std::wstring quoted = L"\"";
