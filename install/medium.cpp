@@ -5,7 +5,6 @@ namespace {
 enum VolumeState { kVolumeNotAsked, kVolumeWritable, kVolumeReadOnly };
 
 VolumeState Volume;
-WriteRefusal LibNotMade;
 
 // The current folder is the kit's, on whose volume LIB is. A volume that
 // cannot say is taken for one that can be written: the refusal is then
@@ -22,17 +21,10 @@ bool VolumeReadOnly() {
 
 }  // namespace
 
-void BeginMedium() {
-  Volume = kVolumeNotAsked;
-  LibNotMade = kNoRefusal;
-}
+void BeginMedium() { Volume = kVolumeNotAsked; }
 
 WriteRefusal RefusalOf(DWORD error) {
   if (error == ERROR_WRITE_PROTECT) return kMediumReadOnly;
   if (error != ERROR_ACCESS_DENIED) return kNoRefusal;
   return VolumeReadOnly() ? kMediumReadOnly : kFolderRefuses;
 }
-
-void NoteLibNotMade(DWORD error) { LibNotMade = RefusalOf(error); }
-
-WriteRefusal LibRefusal() { return LibNotMade; }

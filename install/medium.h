@@ -21,8 +21,3 @@ void BeginMedium();
 
 // What a write refused with `error` says of the medium.
 WriteRefusal RefusalOf(DWORD error);
-
-// LIB could not be made, for `error`. Copies into it then find no folder;
-// LibRefusal says whether that was for a refusal to write.
-void NoteLibNotMade(DWORD error);
-WriteRefusal LibRefusal();

@@ -1,63 +1,88 @@
-// The move of one unit never exposes a partial file under a unit's name in
-// the target directory, and never deletes a source whose copy does not
-// stand: the source is copied to a staging file that the copy itself
-// creates, the copy of a read-only unit is made writable, the copy is
-// flushed to the disk, found as long as its unit (a copy can answer success
-// short of the end: Wine's, when a read fails) and renamed over the target
-// in one step, and only then is the source deleted, so that not even a
-// power cut loses it. When any step fails, the staging file is removed and
-// the target keeps exactly what it held.
+// A unit goes into the target directory by one rename, which replaces a
+// namesake there in the same step: nothing is copied, so nothing can come
+// out short, need room or miss what another program writes; the file goes
+// whole with its bytes, times and attributes, and a program that holds it
+// open goes on writing to it there. A rename is all or nothing, so not
+// even a power cut loses the unit. Where no rename can take it (the target
+// directory is on another disk, or the unit is a link), it is copied
+// (unit_copy.h). Whatever fails, the unit stays where it was, and the
+// namesake in the target directory as it was.
 #include "install/move_unit.h"
 
-#include <cstring>
-
+#include "install/lib_folder.h"
+#include "install/medium.h"
 #include "install/names/moved_names.h"
 #include "install/names/name_rules.h"
 #include "install/names/short_names.h"
 #include "install/paths.h"
 #include "install/retry.h"
 #include "install/staging.h"
+#include "install/target.h"
 #include "install/unit_copy.h"
+#include "install/unit_state.h"
 #include "text/bounded.h"
 
 namespace {
 
-// A namesake that is read-only or a folder refuses to be replaced for good.
-bool TargetRefusesForGood() {
-  const DWORD attributes = GetFileAttributesA(TargetPath);
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0;
+// The target directory answered that it is on another disk than the
+// units: the run copies each from then on.
+bool OtherDisk;
+
+// A unit that was read-only is made writable in the target directory, so
+// that its next version can replace it. Where that is refused, it has
+// moved all the same, read-only as Windows' own move leaves it: its next
+// version is then left, and the box says to clear the attribute.
+MoveResult KeepWritable(const WIN32_FIND_DATAA &found) {
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return Moved();
+  const DWORD writable = found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+  Step step;
+  while (!SetFileAttributesA(TargetPath, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL) &&
+         RetryAfter(GetLastError(), &step))
+    continue;
+  return Moved();
 }
 
-MoveResult Left(LeftReason reason, DWORD error = ERROR_SUCCESS) {
-  return {kUnitLeft, reason, error};
-}
-
-// An entry that was not copied is left, unless it is gone: moved away
-// meanwhile by another run. Gone means gone by its name and by its short
-// name, in case paths reach it by the one and not the other.
-MoveResult LeftUnlessGone(const WIN32_FIND_DATAA &found, LeftReason reason,
-                          DWORD error = ERROR_SUCCESS) {
-  if (Vanished(found.cFileName) &&
-      (found.cAlternateFileName[0] == '\0' || Vanished(found.cAlternateFileName)))
-    return {kUnitGone, reason, error};
-  return Left(reason, error);
-}
-
-// Renames the staging copy over the target in one step, replacing a
-// namesake there only with `replace`. Returns false with *reason (and
-// *code) set when that fails.
-bool PutInPlace(bool replace, LeftReason *reason, DWORD *code) {
-  *reason = kLeftOnError;
-  for (Step step; !MoveFileExA(StagingPath, TargetPath, replace ? MOVEFILE_REPLACE_EXISTING : 0);) {
-    *code = GetLastError();
-    if (!replace && (*code == ERROR_ALREADY_EXISTS || *code == ERROR_FILE_EXISTS)) {
-      *reason = kLeftShortNameTaken;
-      return false;
-    }
-    if (TargetRefusesForGood() || !RetryAfter(*code, &step)) return false;
+// Where the folders could not be told apart, the first rename tells: one
+// of the unit onto itself (the target directory is the working folder
+// under another name) did nothing, and its name still stands.
+bool PutOntoItself(const char *name) {
+  if (KnownTargetPlace() != kPlaceUnknown) return false;
+  if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) {
+    SetTargetPlace(kPlaceWorkDir);
+    return true;
   }
-  return true;
+  if (NamesNothing(GetLastError())) SetTargetPlace(kPlaceElsewhere);
+  return false;
+}
+
+// Renames the unit onto its name in the target directory. A refusal that
+// outlasts the run's pauses leaves it: another program holds it, or its
+// namesake; or the disk, or the kit's folder, cannot be written.
+MoveResult RenameUnit(const WIN32_FIND_DATAA &found, bool replace) {
+  DWORD code = RenameToTarget(found.cFileName, replace);
+  switch (code) {
+    case ERROR_SUCCESS:
+      return PutOntoItself(found.cFileName) ? Left(kLeftTargetIsSource) : KeepWritable(found);
+    case ERROR_NOT_SAME_DEVICE:
+      OtherDisk = true;
+      return MoveByCopy(found, replace);
+    case ERROR_FILE_NOT_FOUND:
+      return Gone();  // moved away meanwhile, whatever a look finds there now
+    case ERROR_PATH_NOT_FOUND: {
+      const LeftReason reason = WhyNoLib(&code);
+      return LeftUnlessGone(found, reason, code);
+    }
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      if (!replace) return LeftUnlessGone(found, kLeftShortNameTaken);
+      break;
+    default:
+      break;
+  }
+  if (RefusalOf(code) == kMediumReadOnly) return Left(kLeftReadOnlyMedium);
+  if (code == ERROR_ACCESS_DENIED && KitRefusesWrites() && !TargetRefusesForGood())
+    return Left(kLeftWriteRefused, code);
+  return LeftUnlessGone(found, kLeftOnError, code);
 }
 
 }  // namespace
@@ -65,17 +90,17 @@ bool PutInPlace(bool replace, LeftReason *reason, DWORD *code) {
 void BeginMoves() {
   BeginRetries();
   ForgetMovedNames();
+  OtherDisk = false;
 }
 
 MoveResult MoveUnit(const UnitMatch &match) {
   const WIN32_FIND_DATAA &found = match.found;
-  // The search matches folders too; they cannot be copied as files and stay.
+  // The search matches folders too; they cannot be moved as units and stay.
   if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {kNotAUnit, kLeftOnError, 0};
   const char *name = found.cFileName;
   // A name that is not the entry's own reaches another file, or none.
   LeftReason reason = kLeftNameNotExact;
   if (!NameIsOwn(match, &reason)) return Left(reason);
-  if (!StagingReady(&reason)) return LeftUnlessGone(found, reason);
   if (!WriteWithin(TargetPath, kTargetPathSize, NameSlot, name)) {
     *NameSlot = '\0';
     return LeftUnlessGone(found, kLeftPathTooLong);
@@ -83,9 +108,9 @@ MoveResult MoveUnit(const UnitMatch &match) {
   if (KnownTargetPlace() == kPlaceWorkDir) return LeftUnlessGone(found, kLeftTargetIsSource);
   // A name of a short name's form may reach another entry of the target
   // directory by that entry's short name: the rename would replace it. One
-  // the search finds nothing under may still reach an entry by a short name
-  // the search does not know (Wine's search on an NTFS volume), or made
-  // meanwhile: its rename replaces no namesake it was not shown.
+  // the look finds nothing under may still reach an entry by a short name
+  // the look does not know, or made meanwhile: its rename replaces no
+  // namesake it was not shown.
   bool replace = true;
   if (CouldBeShortName(match.name)) {
     DWORD error = ERROR_SUCCESS;
@@ -99,27 +124,10 @@ MoveResult MoveUnit(const UnitMatch &match) {
   if (memory != kNameNew)
     return LeftUnlessGone(found, memory == kNameTaken ? kLeftNameTaken : kLeftNoRoomForName);
 
-  DWORD code = ERROR_SUCCESS;
-  switch (CopyToStaging(name, &reason, &code)) {
-    case kCopied:
-      break;
-    case kCopyFailed:
-      return LeftUnlessGone(found, reason, code);
-    case kNoNameLeft:
-      return LeftUnlessGone(found, kLeftNoStagingName);
-  }
-  const TargetPlace place = LocateTarget(&code);
-  if (place != kPlaceElsewhere) {
-    DiscardStaging();
-    return Left(place == kPlaceWorkDir ? kLeftTargetIsSource : kLeftOnError, code);
-  }
-  if (!SecureStaging(found, &reason, &code) || !PutInPlace(replace, &reason, &code)) {
-    DiscardStaging();
-    return LeftUnlessGone(found, reason, code);
-  }
-  // A source that cannot be deleted (read-only, or in use) stays where it
-  // is; its copy stands, so it counts as moved.
-  RememberMovedName();
-  DeleteFileA(name);
-  return {kUnitMoved, kLeftOnError, ERROR_SUCCESS};
+  // A link is copied: its rename would move the link, not the unit.
+  const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const MoveResult result =
+      link || OtherDisk ? MoveByCopy(found, replace) : RenameUnit(found, replace);
+  if (result.fate == kUnitMoved) RememberMovedName();
+  return result;
 }

@@ -14,7 +14,7 @@ const unsigned char kReasonTexts[] = {
     kTextSystemError,    kTextPathTooLong,   kTextTargetIsSource, kTextNameUnreachable,
     kTextNameHoldsPath,  kTextNameNotExact,  kTextDeviceName,     kTextNameTaken,
     kTextNoRoomForName,  kTextNoStagingName, kTextShortNameTaken, kTextCopyNotWhole,
-    kTextReadOnlyMedium, kTextSystemError,
+    kTextReadOnlyMedium, kTextSystemError,   kTextUnitChanged,
 };
 static_assert(sizeof kReasonTexts / sizeof kReasonTexts[0] == kLeftReasonCount,
               "a text for every reason");
@@ -94,15 +94,24 @@ void AppendLeftUnit(const LeftUnit &unit) {
 }
 
 // The closing line for a unit left: units left for reasons of one kind get
-// that kind's advice; mixed ones the general line.
+// that kind's advice; mixed ones the general line. Every reason is named,
+// so that a new one cannot go without a line of its own.
 TextKey RemedyFor(const LeftUnit &unit) {
   switch (unit.reason) {
     case kLeftOnError:
+    case kLeftReasonCount:
       break;
     case kLeftPathTooLong:
       return kTextRemedyShorterPath;
     case kLeftTargetIsSource:
       return kTextRemedyLib;
+    case kLeftNameUnreachable:
+    case kLeftNameHoldsPath:
+    case kLeftNameNotExact:
+    case kLeftDeviceName:
+    case kLeftNameTaken:
+    case kLeftShortNameTaken:
+      return kTextRemedyRename;
     case kLeftNoRoomForName:
       return kTextRemedyRunAgain;
     case kLeftNoStagingName:
@@ -113,8 +122,8 @@ TextKey RemedyFor(const LeftUnit &unit) {
       return kTextRemedyNoWrite;
     case kLeftCopyNotWhole:
       return kTextRemedyGeneral;
-    default:
-      return kTextRemedyRename;
+    case kLeftUnitChanged:
+      return kTextRemedyInUse;
   }
   if (IsMomentaryRefusal(unit.error)) return kTextRemedyInUse;
   switch (unit.error) {

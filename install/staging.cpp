@@ -87,16 +87,16 @@ bool RemoveStaging(DWORD *refusal) {
 }  // namespace
 
 void BeginStaging(bool targetFormed) {
-  Place = kPlaceUnknown;
   memset(Leftover, 0, sizeof Leftover);
   StagingPath[0] = '\0';
-  NoStagingReason = kLeftPathTooLong;
-  if (targetFormed) ChooseFrom(0, false);
+  // None is chosen until a unit needs one.
+  NoStagingReason = targetFormed ? kLeftNoStagingName : kLeftPathTooLong;
 }
 
 bool StagingReady(LeftReason *reason) {
-  // Names that were taken may have been freed since: a later unit looks
-  // again from the first. A name too long stays too long.
+  // The first unit that needs a name looks for one; names that were taken
+  // may have been freed since, so a later unit looks again from the first.
+  // A name too long stays too long.
   if (StagingPath[0] == '\0' && NoStagingReason == kLeftNoStagingName) ChooseFrom(0, false);
   *reason = NoStagingReason;
   return StagingPath[0] != '\0';
@@ -125,6 +125,8 @@ unsigned RemoveLeftovers(char names[][kStagingNameSize]) {
 }
 
 TargetPlace KnownTargetPlace() { return Place; }
+
+void SetTargetPlace(TargetPlace place) { Place = place; }
 
 TargetPlace LocateTarget(DWORD *error) {
   if (Place != kPlaceUnknown) return Place;

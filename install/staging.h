@@ -7,12 +7,12 @@
 // name is ever changed or removed.
 #include "install/terms.h"
 
-// Forms StagingPath beside the target files, from TargetPath up to
-// NameSlot, with the first staging name that is free.
+// Starts a run whose staging file, where a unit needs one, is formed beside
+// the target files, from TargetPath up to NameSlot.
 void BeginStaging(bool targetFormed);
 
-// Whether a staging name is at hand, looking again for a free one when
-// every name was taken; when not, *reason says why.
+// Whether a staging name is at hand, looking for the first free one when
+// none was chosen yet or every name was taken; when not, *reason says why.
 bool StagingReady(LeftReason *reason);
 
 // Another process took the staging name: moves on to the next free one.
@@ -33,6 +33,8 @@ unsigned RemoveLeftovers(char names[][kStagingNameSize]);
 // Where the target directory is, as far as the run has found out.
 enum TargetPlace { kPlaceUnknown, kPlaceElsewhere, kPlaceWorkDir };
 TargetPlace KnownTargetPlace();
+// What the target directory was found to be by other means.
+void SetTargetPlace(TargetPlace place);
 
 // Called while the staging file holds a copy, until the place is known: a
 // staging file that is visible by its bare name in the working folder means

@@ -19,7 +19,8 @@ enum LeftReason {
   kLeftShortNameTaken,   // its name is another entry's short name in the target
   kLeftCopyNotWhole,     // its copy came out of another size than the unit
   kLeftReadOnlyMedium,   // the disk cannot be written at all
-  kLeftWriteRefused,     // writing in the target was refused (access denied)
+  kLeftWriteRefused,     // writing in the kit or the target was refused
+  kLeftUnitChanged,      // a program kept writing it while it was copied
   kLeftReasonCount
 };
 
@@ -28,6 +29,28 @@ struct LeftUnit {
   LeftReason reason;
   DWORD error;  // the system error code, for kLeftOnError and kLeftWriteRefused
 };
+
+// What became of one matched entry of the working folder.
+enum UnitFate {
+  kUnitMoved,  // it stands under its name in the target directory
+  kUnitLeft,   // it is still in the working folder, for the reason given
+  kNotAUnit,   // a folder: the search matches those too, but they stay
+  kUnitGone,   // no longer there: another run moved it meanwhile
+};
+
+// A fate, and for a unit left, why: its reason and error code, which mean
+// nothing for any other fate.
+struct MoveResult {
+  UnitFate fate;
+  LeftReason reason;
+  DWORD error;
+};
+
+inline MoveResult Moved() { return {kUnitMoved, kLeftOnError, ERROR_SUCCESS}; }
+inline MoveResult Gone() { return {kUnitGone, kLeftOnError, ERROR_SUCCESS}; }
+inline MoveResult Left(LeftReason reason, DWORD error = ERROR_SUCCESS) {
+  return {kUnitLeft, reason, error};
+}
 
 // The first units left are named; the rest are only counted.
 constexpr unsigned kLeftUnitsNamed = 5;

@@ -27,6 +27,7 @@ const char *const kKeyNames[] = {
     "reason_short_name_taken",
     "reason_copy_not_whole",
     "reason_read_only_medium",
+    "reason_unit_changed",
     "staging_left",
     "remedy_in_use",
     "remedy_lib",

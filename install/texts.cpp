@@ -54,6 +54,8 @@ const char *const kTexts[] = {
     "failing, or a program was writing the unit.",
     // kTextReadOnlyMedium
     "the disk the kit is on cannot be written to.",
+    // kTextUnitChanged
+    "a program kept writing it while it was being copied to LIB.",
     // kTextStagingLeft
     "Another program held these copies, so they stay in LIB; delete them:",
     // kTextRemedyInUse

@@ -27,6 +27,7 @@ enum TextKey {
   kTextShortNameTaken,
   kTextCopyNotWhole,
   kTextReadOnlyMedium,
+  kTextUnitChanged,
   // Before the copies of the run's own that stand still in LIB.
   kTextStagingLeft,
   // The closing lines: what to do about the units named.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "install/lib_folder.h"
 #include "install/medium.h"
 #include "install/move_unit.h"
 #include "install/names/unit_search.h"
@@ -35,6 +36,22 @@ void CountLeft(const char *name, LeftReason reason, DWORD error) {
   ++Outcome.unitsLeft;
 }
 
+// Moves every unit the search matches, in its order.
+void Walk(const char *pattern) {
+  HANDLE search = FindFirstUnit(pattern, &Match);
+  if (search == INVALID_HANDLE_VALUE) {
+    Outcome.searchBroken = !SearchRanToEnd();
+    return;
+  }
+  do {
+    const MoveResult result = MoveUnit(Match);
+    if (result.fate == kUnitLeft) CountLeft(Match.found.cFileName, result.reason, result.error);
+  } while (FindNextUnit(search, &Match));
+  Outcome.searchBroken = !SearchRanToEnd();
+  FindClose(search);
+  Outcome.stagingLeft = RemoveLeftovers(Outcome.stagingNames);
+}
+
 }  // namespace
 
 const TransferOutcome &TransferFiles(const char *pattern, const char *subdirectory) {
@@ -46,32 +63,23 @@ const TransferOutcome &TransferFiles(const char *pattern, const char *subdirecto
   // Probe for the target directory by entering it; create it when that
   // fails. Why it could not be made tells the units that then cannot move.
   BeginMedium();
+  BeginLib();
   if (targetFormed && !SetCurrentDirectoryA(TargetPath) && !CreateDirectoryA(TargetPath, nullptr))
     NoteLibNotMade(GetLastError());
 
   // The search and every source name are relative to the working directory.
-  // Searching anywhere else could copy the target's files onto themselves.
+  // Searching anywhere else could move the target's files onto themselves.
   if (!SetCurrentDirectoryA(WorkDir)) {
     Outcome.walkSkipped = true;
     return Outcome;
   }
 
+  OpenFolders(targetFormed);
   targetFormed = targetFormed && AppendToTarget("\\");
   NameSlot = TargetPath + strlen(TargetPath);
   BeginStaging(targetFormed);
   BeginMoves();
-
-  HANDLE search = FindFirstUnit(pattern, &Match);
-  if (search == INVALID_HANDLE_VALUE) {
-    Outcome.searchBroken = !SearchRanToEnd();
-    return Outcome;
-  }
-  do {
-    const MoveResult result = MoveUnit(Match);
-    if (result.fate == kUnitLeft) CountLeft(Match.found.cFileName, result.reason, result.error);
-  } while (FindNextUnit(search, &Match));
-  Outcome.searchBroken = !SearchRanToEnd();
-  FindClose(search);
-  Outcome.stagingLeft = RemoveLeftovers(Outcome.stagingNames);
+  Walk(pattern);
+  CloseFolders();
   return Outcome;
 }

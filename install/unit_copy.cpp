@@ -1,13 +1,18 @@
 #include "install/unit_copy.h"
 
+#include "install/lib_folder.h"
 #include "install/medium.h"
 #include "install/paths.h"
 #include "install/retry.h"
 #include "install/staging.h"
+#include "install/target.h"
+#include "install/unit_state.h"
 
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How often a unit that changed during its copy is copied again.
+constexpr int kCopyTries = 3;
 
 // A copy takes the source's attributes, which the search record gives. One
 // that stayed read-only would refuse to be replaced by the next version of
@@ -28,18 +33,46 @@ bool Readable(const char *name) {
   return true;
 }
 
-// Why the unit `name`, whose copy failed with *code, is left: a disk that
-// cannot be written, a folder the user may not write in (access denied
-// under a name of the run's own, so no namesake is involved, to a copy of
-// a unit that can be read), and where LIB is missing, whatever kept it from
-// being made.
+// Why the unit `name`, whose copy failed with *code, is left: where LIB is
+// missing, whatever kept it from being made; a disk that cannot be
+// written; a folder the user may not write in (access denied under a name
+// of the run's own, so no namesake is involved, to a copy of a unit that
+// can be read).
 LeftReason WhyCopyFailed(const char *name, DWORD *code) {
-  const bool noLib = *code == ERROR_PATH_NOT_FOUND;
-  const WriteRefusal refusal = noLib ? LibRefusal() : RefusalOf(*code);
+  if (*code == ERROR_PATH_NOT_FOUND) return WhyNoLib(code);
+  const WriteRefusal refusal = RefusalOf(*code);
   if (refusal == kMediumReadOnly) return kLeftReadOnlyMedium;
-  if (refusal == kNoRefusal || (!noLib && !Readable(name))) return kLeftOnError;
+  if (refusal == kNoRefusal || !Readable(name)) return kLeftOnError;
   *code = ERROR_ACCESS_DENIED;
   return kLeftWriteRefused;
+}
+
+enum CopyResult { kCopied, kCopyFailed, kNoNameLeft };
+
+// Copies the unit to the staging name, creating the file there: the copy
+// refuses where the name exists, so nothing else is ever written over.
+// When another process has taken the name, the next one is tried. A copy
+// that failed otherwise may have left what it wrote under the name, which
+// was free when the copy began; that is removed before the copy is tried
+// again or given up.
+CopyResult CopyToStaging(const char *name, LeftReason *reason, DWORD *code) {
+  Step step;
+  while (!CopyFileA(name, StagingPath, TRUE)) {
+    *code = GetLastError();
+    if (*code == ERROR_FILE_EXISTS) {
+      if (!NextStaging()) return kNoNameLeft;
+      continue;
+    }
+    DiscardStaging();
+    // A unit being deleted refuses every access until it is gone, and a
+    // disk that cannot be written refuses every write for good.
+    if ((*code == ERROR_ACCESS_DENIED && Vanished(name)) || RefusalOf(*code) == kMediumReadOnly ||
+        !RetryAfter(*code, &step)) {
+      *reason = WhyCopyFailed(name, code);
+      return kCopyFailed;
+    }
+  }
+  return kCopied;
 }
 
 // Flushes the staging copy's data to the disk. A power cut keeps names in
@@ -71,80 +104,76 @@ bool FlushStaging(long long *size, DWORD *code) {
   }
 }
 
-// The unit's size as the file system has it now, through a handle that
-// follows a link as the copy did: a listing's size can be out of date (NTFS
-// brings a file's entry up to date lazily, under the name it was written
-// through) or a link's own. False when the unit cannot be opened.
-bool SizeNow(const char *name, long long *size) {
-  const HANDLE unit =
-      CreateFileA(name, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (unit == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER length;
-  const bool known = GetFileSizeEx(unit, &length) != FALSE;
-  CloseHandle(unit);
-  *size = length.QuadPart;
-  return known;
-}
-
-// A copy is whole when it is as long as its unit as the search listed it,
-// both halves of the size, or where the two differ, as long as the unit is
-// now: a unit is never left for a stale listing. When not, *code is the
-// error of the look at the unit, or ERROR_SUCCESS where the sizes differ.
-bool CopyIsWhole(const WIN32_FIND_DATAA &found, long long copySize, DWORD *code) {
-  const long long listed = static_cast<long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-  if (copySize == listed) return true;
-  long long now = -1;
-  if (!SizeNow(found.cFileName, &now)) {
-    *code = GetLastError();
-    return false;
-  }
-  *code = ERROR_SUCCESS;
-  return now == copySize;
-}
-
-}  // namespace
-
-bool Vanished(const char *name) {
-  return GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES &&
-         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_ACCESS_DENIED);
-}
-
-// Copies the unit to the staging name, creating the file there: the copy
-// refuses where the name exists, so nothing else is ever written over.
-// When another process has taken the name, the next one is tried. A copy
-// that failed otherwise may have left what it wrote under the name, which
-// was free when the copy began; that is removed before the copy is tried
-// again or given up.
-CopyResult CopyToStaging(const char *name, LeftReason *reason, DWORD *code) {
-  Step step;
-  while (!CopyFileA(name, StagingPath, TRUE)) {
-    *code = GetLastError();
-    if (*code == ERROR_FILE_EXISTS) {
-      if (!NextStaging()) return kNoNameLeft;
-      continue;
-    }
-    DiscardStaging();
-    // A unit being deleted refuses every access until it is gone, and a
-    // disk that cannot be written refuses every write for good.
-    if ((*code == ERROR_ACCESS_DENIED && Vanished(name)) || RefusalOf(*code) == kMediumReadOnly ||
-        !RetryAfter(*code, &step)) {
-      *reason = WhyCopyFailed(name, code);
-      return kCopyFailed;
-    }
-  }
-  return kCopied;
-}
-
-bool SecureStaging(const WIN32_FIND_DATAA &found, LeftReason *reason, DWORD *code) {
-  *reason = kLeftOnError;
+// Makes the staging copy of the unit listed as `found` writable and
+// flushes it: it may then take the unit's name once it is found whole.
+// *size gets its size. False with *code set when that fails.
+bool ReadyStaging(const WIN32_FIND_DATAA &found, long long *size, DWORD *code) {
   const bool readOnly = (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly && !MakeWritable(StagingPath, found.dwFileAttributes)) {
     *code = GetLastError();
     return false;
   }
+  return FlushStaging(size, code);
+}
+
+// One try at the move: the result, or kUnitLeft with kLeftUnitChanged
+// where the unit changed, so that it is tried again.
+MoveResult TryCopy(const WIN32_FIND_DATAA &found, bool *replace) {
+  const char *name = found.cFileName;
+  UnitState before, now;
+  DWORD code = ERROR_SUCCESS;
+  LeftReason reason = kLeftOnError;
+  if (!ReadUnitState(name, &before, &code)) return LeftUnlessGone(found, kLeftOnError, code);
+  switch (CopyToStaging(name, &reason, &code)) {
+    case kCopied:
+      break;
+    case kCopyFailed:
+      return LeftUnlessGone(found, reason, code);
+    case kNoNameLeft:
+      return LeftUnlessGone(found, kLeftNoStagingName);
+  }
+  const TargetPlace place = LocateTarget(&code);
+  if (place != kPlaceElsewhere) {
+    DiscardStaging();
+    return Left(place == kPlaceWorkDir ? kLeftTargetIsSource : kLeftOnError, code);
+  }
   long long size = 0;
-  if (!FlushStaging(&size, code)) return false;
-  if (CopyIsWhole(found, size, code)) return true;
-  if (*code == ERROR_SUCCESS) *reason = kLeftCopyNotWhole;
-  return false;
+  if (!ReadyStaging(found, &size, &code) || !ReadUnitState(name, &now, &code)) {
+    DiscardStaging();
+    return LeftUnlessGone(found, kLeftOnError, code);
+  }
+  // A copy of a unit that changed meanwhile is no copy of the unit now;
+  // one of an unchanged unit is whole only at the unit's size.
+  if (!SameState(before, now) || size != now.size) {
+    DiscardStaging();
+    return Left(SameState(before, now) ? kLeftCopyNotWhole : kLeftUnitChanged);
+  }
+  code = RenameToTarget(StagingPath, *replace);
+  if (code != ERROR_SUCCESS) {
+    DiscardStaging();
+    const bool taken = !*replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+    return LeftUnlessGone(found, taken ? kLeftShortNameTaken : kLeftOnError, code);
+  }
+  // The copy is the unit's namesake now; a second try replaces it.
+  *replace = true;
+  // A unit written between the look and the rename keeps its newer bytes
+  // in the kit. One that cannot be looked at is not deleted: its copy
+  // stands, so it counts as moved, as one that cannot be deleted (read-only,
+  // or in use) does.
+  if (!ReadUnitState(name, &now, &code)) return Moved();
+  if (!SameState(before, now)) return Left(kLeftUnitChanged);
+  DeleteFileA(name);
+  return Moved();
+}
+
+}  // namespace
+
+MoveResult MoveByCopy(const WIN32_FIND_DATAA &found, bool replace) {
+  LeftReason reason = kLeftOnError;
+  if (!StagingReady(&reason)) return LeftUnlessGone(found, reason);
+  for (int tries = 1;; ++tries) {
+    const MoveResult result = TryCopy(found, &replace);
+    if (result.fate != kUnitLeft || result.reason != kLeftUnitChanged || tries == kCopyTries)
+      return result;
+  }
 }

@@ -62,6 +62,7 @@ typedef DWORD *LPDWORD;
 #define FILE_SHARE_WRITE 0x00000002u
 #define FILE_SHARE_DELETE 0x00000004u
 #define OPEN_EXISTING 3u
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
 #define FILE_READ_ONLY_VOLUME 0x00080000u
 
 #define ERROR_SUCCESS 0u
@@ -108,6 +109,29 @@ typedef union _LARGE_INTEGER {
   } u;
   long long QuadPart;
 } LARGE_INTEGER, *PLARGE_INTEGER;
+
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
+typedef enum _FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0 } FILE_INFO_BY_HANDLE_CLASS;
+
+typedef struct _FILE_BASIC_INFO {
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  DWORD FileAttributes;
+} FILE_BASIC_INFO;
 
 typedef struct _cpinfo {
   UINT MaxCharSize;
@@ -176,8 +200,9 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 // A handle to a file, for what the program does with one: flush a copy's
 // data to the disk before the copy takes its unit's name, read the size of
-// the copy, and of its unit where the listing's size differs from it, and
-// tell whether a unit whose copy was refused can be read.
+// the copy, and tell whether a unit whose copy was refused can be read; to
+// a unit, to read its state; to a folder (with FILE_FLAG_BACKUP_SEMANTICS),
+// to tell it from another and flush its names to the disk.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -185,6 +210,12 @@ BOOL FlushFileBuffers(HANDLE hFile);
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 BOOL CloseHandle(HANDLE hObject);
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
+// What a handle's file or folder is (its volume and index) and its state:
+// size, last write and last change, by which a folder is told from another
+// and a unit copied to another disk is found unchanged before it is deleted.
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  LPVOID lpFileInformation, DWORD dwBufferSize);
 // Whether the volume of the current folder can be written at all (a CD, a
 // write-protected stick), asked only once a write was refused.
 BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,

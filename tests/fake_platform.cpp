@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <cwctype>
+#include <set>
 
 #include "platform/wildcard.h"
 #include "tests/fake_code_pages.h"
@@ -35,7 +36,9 @@ const char *const kOpNames[kOpCount] = {"GetCurrentDirectoryA",
                                         "FlushFileBuffers",
                                         "CloseHandle",
                                         "GetFileSizeEx",
-                                        "GetVolumeInformationA"};
+                                        "GetVolumeInformationA",
+                                        "GetFileInformationByHandle",
+                                        "GetFileInformationByHandleEx"};
 
 namespace {
 
@@ -48,8 +51,18 @@ struct Search {
 
 Tree files;
 unsigned lastId;
-// The file each handle the program opened holds, 0 once closed.
-std::vector<unsigned> fileHandles;
+// The file or folder each handle the program opened holds (its id, 0 once
+// closed), whether it may write, and on which volume.
+struct OpenFile {
+  unsigned id;
+  bool write;
+  DWORD volume;
+};
+std::vector<OpenFile> fileHandles;
+// The roots of volumes other than the first, and the folders whose names
+// changed since they were last flushed.
+std::vector<std::string> volumeRoots;
+std::set<std::string, NameLess> unflushed;
 // File handles are told from searches, whose handles count from 1.
 constexpr size_t kFileHandleBase = 0x10000;
 std::function<void()> cutHook;
@@ -193,6 +206,18 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// The volume a full path is on: 0 for the first, n for the nth root added.
+DWORD VolumeOf(const std::string &path) {
+  DWORD volume = 0;
+  size_t longest = 0;
+  for (size_t i = 0; i < volumeRoots.size(); ++i)
+    if (HasPrefix(path, volumeRoots[i]) && volumeRoots[i].size() > longest) {
+      volume = static_cast<DWORD>(i + 1);
+      longest = volumeRoots[i].size();
+    }
+  return volume;
+}
+
 // Whether the volume takes a write; sets its error when not.
 bool Writable() {
   if (volume == kWritable) return true;
@@ -245,6 +270,10 @@ std::string ParentOf(const std::string &path) {
 }
 
 const char *BaseOf(const std::string &path) { return path.c_str() + path.rfind('\\') + 1; }
+
+// The folder of `path` has a name changed, which a power cut may take back
+// until the folder is flushed.
+void NamesChanged(const std::string &path) { unflushed.insert(ParentOf(path)); }
 
 bool IsDevice(const std::string &path) { return IsDeviceName(BaseOf(path)); }
 
@@ -453,6 +482,8 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
   boxes.clear();
   searches.clear();
   folderLinks.clear();
+  volumeRoots.clear();
+  unflushed.clear();
   memset(calls, 0, sizeof calls);
   memset(failAt, 0, sizeof failAt);
   pauses = 0;
@@ -476,6 +507,7 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
 void AddDirectory(const std::string &path) {
   for (std::string p = Absolute(path); !p.empty() && !files.count(p); p = ParentOf(p)) {
     files[p].directory = true;
+    files[p].id = ++lastId;
     if (p.size() <= 3) break;
   }
 }
@@ -484,6 +516,24 @@ void AddFile(const std::string &path, const std::string &content, bool readOnly,
   const std::string full = Absolute(path);
   AddDirectory(ParentOf(full));
   files[full] = Node{false, readOnly, false, content, content, ++lastId, attributes};
+}
+
+void AddVolume(const std::string &path) {
+  AddDirectory(path);
+  volumeRoots.push_back(Absolute(path));
+}
+
+unsigned IdOf(const std::string &path) {
+  auto it = files.find(Absolute(path));
+  return it == files.end() ? 0 : it->second.id;
+}
+
+void Rewrite(unsigned id, const std::string &content) {
+  for (auto &entry : files)
+    if (id != 0 && entry.second.id == id) {
+      entry.second.content = content;
+      ++entry.second.writes;
+    }
 }
 
 void HoldFile(const std::string &path, bool shareDelete, DWORD ms) {
@@ -523,7 +573,8 @@ void BeforeCall(Op op, int nth, std::function<void()> action) {
 int Calls(Op op) { return calls[op]; }
 int OpenHandles() {
   return static_cast<int>(
-      std::count_if(fileHandles.begin(), fileHandles.end(), [](unsigned id) { return id != 0; }) +
+      std::count_if(fileHandles.begin(), fileHandles.end(),
+                    [](const OpenFile &file) { return file.id != 0; }) +
       std::count_if(searches.begin(), searches.end(), [](const Search &s) { return s.open; }));
 }
 void BeforeEachChange(std::function<void()> cut) { cutHook = std::move(cut); }
@@ -655,6 +706,8 @@ extern "C" BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   if (!Writable()) return FALSE;
   if (!IsDirectory(ParentOf(full))) return Fail(ERROR_PATH_NOT_FOUND);
   files[full].directory = true;
+  files[full].id = ++lastId;
+  NamesChanged(full);
   return TRUE;
 }
 
@@ -720,6 +773,7 @@ extern "C" BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
       failsMidway ? copied.content.substr(0, copied.content.size() / 2) : copied.content;
   // Nothing of it is on the disk until it is flushed.
   files[target] = Node{false, copied.readOnly, false, content, "", ++lastId, copied.attributes};
+  NamesChanged(target);
   return failsMidway && failError[kCopyFile] != kDishonest ? Fail(failError[kCopyFile]) : TRUE;
 }
 
@@ -739,6 +793,7 @@ extern "C" BOOL DeleteFileA(LPCSTR name) {
     return TRUE;
   }
   files.erase(it);
+  NamesChanged(path);
   return TRUE;
 }
 
@@ -753,6 +808,7 @@ extern "C" BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   const Hold *hold = HoldOn(src->second);
   if (hold != nullptr && !hold->shareDelete) return Fail(ERROR_SHARING_VIOLATION);
   if (!IsDirectory(ParentOf(target))) return Fail(ERROR_PATH_NOT_FOUND);
+  if (VolumeOf(source) != VolumeOf(ParentOf(target))) return Fail(ERROR_NOT_SAME_DEVICE);
   if (!Writable()) return FALSE;
   auto dst = files.find(target);
   if (dst == src) return TRUE;
@@ -767,6 +823,8 @@ extern "C" BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   const Node moved = src->second;
   files.erase(src);
   files[target] = moved;
+  NamesChanged(source);
+  NamesChanged(target);
   return TRUE;
 }
 
@@ -835,55 +893,75 @@ extern "C" DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD code, DWORD, LPSTR b
 extern "C" int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (Enter(kMessageBox, std::string(caption) + ", " + text + ", " + std::to_string(type)))
     return 0;
-  boxes.push_back(Box{caption, text, type});
+  boxes.push_back(Box{caption, text, type, static_cast<int>(unflushed.size())});
   return IDOK;
 }
 
 // Opens an existing file for writing, as the program opens a copy to flush
 // it: not a folder, a device or a read-only file; for reading, not a folder
 // or a device; or without access, to read its size, which another
-// program's hold does not refuse.
+// program's hold does not refuse. A folder opens only with
+// FILE_FLAG_BACKUP_SEMANTICS, for writing where the volume takes writes.
 extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
-                              DWORD creation, DWORD, HANDLE) {
+                              DWORD creation, DWORD flags, HANDLE) {
   if (Enter(kCreateFile, std::string(name) + ", " + std::to_string(access) + ", " +
                              std::to_string(share) + ", " + std::to_string(creation)))
     return INVALID_HANDLE_VALUE;
   const std::string path = Resolve(name);
   auto it = files.find(path);
   const bool write = access == GENERIC_WRITE;
+  const bool folder = it != files.end() && it->second.directory;
   if (!Fits(path)) {
   } else if ((access != 0 && access != GENERIC_READ && !write) || creation != OPEN_EXISTING) {
     Fail(ERROR_INVALID_PARAMETER);
   } else if (it == files.end()) {
     FailMissing(path);
-  } else if (it->second.directory || it->second.deletePending ||
+  } else if ((folder && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) || it->second.deletePending ||
              (access != 0 && it->second.special) || (write && it->second.readOnly)) {
     Fail(ERROR_ACCESS_DENIED);
   } else if (write && HoldOn(it->second) != nullptr &&
              (~share & (FILE_SHARE_READ | FILE_SHARE_WRITE))) {
     Fail(ERROR_SHARING_VIOLATION);  // another program reads and writes it
   } else if (!write || Writable()) {
-    fileHandles.push_back(it->second.id);
+    fileHandles.push_back({it->second.id, write, VolumeOf(path)});
     return reinterpret_cast<HANDLE>(kFileHandleBase + fileHandles.size() - 1);
   }
   return INVALID_HANDLE_VALUE;
 }
 
-// The file a handle of CreateFileA holds, null for any other handle.
-static Node *FileOf(HANDLE handle) {
+// The handle of CreateFileA, null for any other handle.
+static OpenFile *HandleOf(HANDLE handle) {
   const size_t index = reinterpret_cast<size_t>(handle) - kFileHandleBase;
-  if (index >= fileHandles.size() || fileHandles[index] == 0) return nullptr;
+  if (index >= fileHandles.size() || fileHandles[index].id == 0) return nullptr;
+  return &fileHandles[index];
+}
+
+// The entry a handle of CreateFileA holds, null for any other handle.
+static Tree::value_type *EntryOf(HANDLE handle) {
+  const OpenFile *open = HandleOf(handle);
+  if (open == nullptr) return nullptr;
   for (auto &entry : files)
-    if (entry.second.id == fileHandles[index]) return &entry.second;
-  static Node deleted;  // open, but no longer under any name
+    if (entry.second.id == open->id) return &entry;
+  static Tree::value_type deleted{"", Node{}};  // open, but no longer under any name
   return &deleted;
 }
 
+static Node *FileOf(HANDLE handle) {
+  Tree::value_type *entry = EntryOf(handle);
+  return entry == nullptr ? nullptr : &entry->second;
+}
+
+// A file's data, or a folder's names, go to the disk; Windows flushes only
+// through a handle that may write.
 extern "C" BOOL FlushFileBuffers(HANDLE handle) {
   if (Enter(kFlushFileBuffers, "")) return FALSE;
-  Node *file = FileOf(handle);
-  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
-  file->durable = file->content;
+  Tree::value_type *entry = EntryOf(handle);
+  if (entry == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (!HandleOf(handle)->write) return Fail(ERROR_ACCESS_DENIED);
+  if (entry->second.directory)
+    unflushed.erase(entry->first);
+  else
+    entry->second.durable = entry->second.content;
   return TRUE;
 }
 
@@ -892,6 +970,40 @@ extern "C" BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
   const Node *file = FileOf(handle);
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
   size->QuadPart = static_cast<long long>(file->content.size());
+  return TRUE;
+}
+
+// A file's times count its writes; the volume is the one it was opened on.
+extern "C" BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info) {
+  if (Enter(kGetFileInformationByHandle, "")) return FALSE;
+  const Node *file = FileOf(handle);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  const std::uint64_t size = file->content.size();
+  const FILETIME written = {file->writes, 0};
+  *info = {file->directory ? FILE_ATTRIBUTE_DIRECTORY : file->attributes,
+           written,
+           written,
+           written,
+           HandleOf(handle)->volume,
+           static_cast<DWORD>(size >> 32),
+           static_cast<DWORD>(size),
+           1,
+           0,
+           file->id};
+  return TRUE;
+}
+
+extern "C" BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind,
+                                             LPVOID buffer, DWORD size) {
+  if (Enter(kGetFileInformationByHandleEx, "")) return FALSE;
+  const Node *file = FileOf(handle);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (kind != FileBasicInfo || size < sizeof(FILE_BASIC_INFO)) return Fail(ERROR_INVALID_PARAMETER);
+  FILE_BASIC_INFO *info = static_cast<FILE_BASIC_INFO *>(buffer);
+  info->CreationTime.QuadPart = 0;
+  info->LastAccessTime.QuadPart = info->LastWriteTime.QuadPart = info->ChangeTime.QuadPart =
+      file->writes;
+  info->FileAttributes = file->directory ? FILE_ATTRIBUTE_DIRECTORY : file->attributes;
   return TRUE;
 }
 
@@ -907,7 +1019,8 @@ extern "C" BOOL GetVolumeInformationA(LPCSTR root, LPSTR, DWORD, LPDWORD, LPDWOR
 // A close that fails has closed the handle all the same, as on Windows.
 extern "C" BOOL CloseHandle(HANDLE handle) {
   const bool fails = Enter(kCloseHandle, "");
-  if (FileOf(handle) == nullptr) return Fail(ERROR_INVALID_HANDLE);
-  fileHandles[reinterpret_cast<size_t>(handle) - kFileHandleBase] = 0;
+  OpenFile *open = HandleOf(handle);
+  if (open == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  open->id = 0;
   return fails ? FALSE : TRUE;
 }

@@ -35,6 +35,8 @@ enum Op {
   kCloseHandle,
   kGetFileSizeEx,
   kGetVolumeInformation,
+  kGetFileInformationByHandle,
+  kGetFileInformationByHandleEx,
   kOpCount
 };
 extern const char *const kOpNames[kOpCount];
@@ -59,6 +61,8 @@ struct Node {
   // written through another of its names does until it is brought up to
   // date: a search record's size can be out of date.
   bool staleListing = false;
+  // How often it was written: the double's last-write and change times.
+  unsigned writes = 0;
 };
 
 // Windows names: case-preserving, and compared one UTF-16 code unit at a
@@ -87,6 +91,9 @@ struct Box {
   std::string caption;
   std::string text;
   UINT style;
+  // Folders whose names had changed since their last flush when the box
+  // was shown: a power cut then could take those changes back.
+  int unflushedFolders;
 };
 
 // Codes whose texts, line break aside, are 160 and 161 bytes long, and one
@@ -137,6 +144,15 @@ enum Volume { kWritable, kReadOnly, kWriteProtected, kWritesDenied };
 void SetVolume(Volume volume);
 // A new process starts in `folder`, whatever folder the last one left.
 void StartIn(const std::string &folder);
+// Makes the folder `path` (made with its parents) the root of a volume of
+// its own, as a second disk mounted there: a rename to or from it answers
+// ERROR_NOT_SAME_DEVICE.
+void AddVolume(const std::string &path);
+// Another program that holds the file `path` named when the run began
+// writes `content` into it, wherever a rename took it; a file deleted
+// meanwhile takes nothing.
+void Rewrite(unsigned id, const std::string &content);
+unsigned IdOf(const std::string &path);
 // Makes `path` a link to the folder `target`: every path under it names the
 // same entry under `target`, as a junction or a bind mount does.
 void AddFolderLink(const std::string &path, const std::string &target);

@@ -80,7 +80,7 @@ TEST(Run, TextOfTheLongestNamesStaysUnderTwoKilobytes) {
   units.erase(std::string(MAX_PATH - 5, 'b') + ".dcu");
   units[std::string(124, 'b') + ".dcu"] = "unit";
   AddUnits(units);
-  fake::FailCall(fake::kCopyFile, 1, ERROR_SHARING_VIOLATION, 1000);
+  fake::FailCall(fake::kMoveFileEx, 1, ERROR_SHARING_VIOLATION, 1000);
   EXPECT_EQ(RunInstaller(), 1);
   const std::string text = fake::Boxes().back().text;
   EXPECT_LT(text.size(), 2048u);
@@ -93,14 +93,23 @@ TEST(Run, TextOfTheLongestNamesStaysUnderTwoKilobytes) {
 }
 
 // Another process holds a unit or its namesake open for a moment: the step
-// is tried again after a pause.
+// is tried again after a pause, the rename, and where LIB is on a disk of
+// its own, the copy and the open of the copy for its flush.
 TEST(Run, MomentaryRefusalsAreTriedAgain) {
-  for (fake::Op op : {fake::kCopyFile, fake::kCreateFile, fake::kMoveFileEx}) {
+  const struct {
+    fake::Op op;
+    int nth;
+    DWORD error;
+  } steps[] = {{fake::kMoveFileEx, 1, ERROR_SHARING_VIOLATION},
+               {fake::kCopyFile, 1, ERROR_ACCESS_DENIED},
+               {fake::kCreateFile, 4, ERROR_SHARING_VIOLATION}};
+  for (const auto &step : steps) {
     fake::Reset(kKit);
     fake::AddFile("C:\\Kit\\a.dcu", "A");
     fake::AddFile("C:\\Kit\\LIB\\a.dcu", "old A");
-    fake::FailCall(op, 1, op == fake::kCopyFile ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(RunInstaller(), 0) << fake::kOpNames[op];
+    if (step.op != fake::kMoveFileEx) fake::AddVolume("C:\\Kit\\LIB");
+    fake::FailCall(step.op, step.nth, step.error);
+    EXPECT_EQ(RunInstaller(), 0) << fake::kOpNames[step.op];
     EXPECT_EQ(Lookup(kLib, "a.dcu"), "A");
     EXPECT_EQ(fake::Pauses(), 1);
   }
@@ -125,7 +134,7 @@ TEST(Run, LastingRefusalsLeaveTheUnitAfterBoundedPauses) {
   Units units;
   for (int i = 0; i < 60; ++i) units["u" + std::to_string(i) + ".dcu"] = std::to_string(i);
   AddUnits(units);
-  fake::FailCall(fake::kCopyFile, 1, ERROR_ACCESS_DENIED, 1000);
+  fake::FailCall(fake::kMoveFileEx, 1, ERROR_ACCESS_DENIED, 1000);
   EXPECT_EQ(RunInstaller(), 1);
   EXPECT_EQ(Lines(fake::Boxes().back().text)[0], LeftLine(60));
   for (const auto &unit : units) EXPECT_EQ(Lookup(kKit, unit.first), unit.second);
@@ -156,7 +165,7 @@ TEST(Run, ReasonsAreTheSystemsTextsAndTheClosingLineFitsThem) {
   for (const auto &c : cases) {
     fake::Reset(kKit);
     fake::AddFile("C:\\Kit\\a.dcu", "A");
-    fake::FailCall(fake::kCopyFile, 1, c.code, 1000);
+    fake::FailCall(fake::kMoveFileEx, 1, c.code, 1000);
     EXPECT_EQ(RunInstaller(), 1);
     const auto lines = Lines(fake::Boxes().back().text);
     EXPECT_EQ(lines, (std::vector<std::string>{LeftLine(1), "a.dcu: " + c.reason, c.closing}));
@@ -198,9 +207,9 @@ TEST(Run, AtADriveRootTheSubdirectoryIsAppendedUnchanged) {
   fake::AddFile("C:\\a.dcu", "A");
   EXPECT_EQ(RunInstaller(), 0);
   EXPECT_EQ(fake::Log()[4], "SetCurrentDirectoryA(C:\\\\LIB)");
-  EXPECT_NE(std::find(fake::Log().begin(), fake::Log().end(),
-                      "MoveFileExA(C:\\\\LIB\\~kalvo-4242.tmp, C:\\\\LIB\\a.dcu, 1)"),
-            fake::Log().end());
+  EXPECT_NE(
+      std::find(fake::Log().begin(), fake::Log().end(), "MoveFileExA(a.dcu, C:\\\\LIB\\a.dcu, 1)"),
+      fake::Log().end());
   EXPECT_EQ(Lookup("C:\\LIB", "a.dcu"), "A");
 }
 

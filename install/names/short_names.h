@@ -16,6 +16,8 @@ enum ShortNameLook {
   kLookFailed,    // the look failed, with *error
 };
 
-// Looks up `path`, the unit's path in the target directory, and compares
-// the long name of what it reaches with `name` as Windows compares names.
+// Lists the entries of the target directory whose long or short name
+// begins with the last name of `path`, the unit's path there, and compares
+// their long names with `name` as Windows compares names, and their short
+// names with it.
 ShortNameLook LookThroughShortName(const char *path, const WCHAR *name, DWORD *error);

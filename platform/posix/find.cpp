@@ -34,7 +34,8 @@ FILETIME ToFileTime(const timespec &t) {
 
 // Fills the record for one entry as Windows does: attributes, times and
 // size. A link is described by what it points at, as Windows describes a
-// file through a link; a dangling one by itself. A folder is described from
+// file through a link, a dangling one by itself, and either is marked a
+// reparse point, as Windows marks a link. A folder is described from
 // the directory entry alone, without a status call: its record serves only
 // to skip it.
 void Describe(int dirFd, const dirent *entry, WIN32_FIND_DATAA *found) {
@@ -49,6 +50,7 @@ void Describe(int dirFd, const dirent *entry, WIN32_FIND_DATAA *found) {
   if (fstatat(dirFd, name, &st, 0) != 0) fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW);
   found->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (!(st.st_mode & S_IWUSR)) found->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (entry->d_type == DT_LNK) found->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (found->dwFileAttributes == 0) found->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
   found->ftCreationTime = ToFileTime(st.st_ctim);
   found->ftLastAccessTime = ToFileTime(st.st_atim);

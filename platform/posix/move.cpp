@@ -30,6 +30,17 @@ bool MayReplace(const std::string &from, const struct stat &existing, DWORD flag
   return true;
 }
 
+// Whether two paths name one entry of one folder (through a link to the
+// folder, say): a rename onto itself, which Windows takes as done.
+bool SameEntry(const std::string &from, const std::string &to) {
+  struct stat a {
+  }, b{};
+  const size_t fromName = from.rfind('/') + 1, toName = to.rfind('/') + 1;
+  return from.compare(fromName, std::string::npos, to, toName, std::string::npos) == 0 &&
+         stat(DirectoryOf(from).c_str(), &a) == 0 && stat(DirectoryOf(to).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 extern "C" BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
@@ -46,7 +57,8 @@ extern "C" BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     return FailWithErrno();
   }
   // rename() between two names of one file leaves both; Windows leaves the
-  // new name only.
+  // new name only, and a name renamed onto itself as it is.
+  if (sameFile && SameEntry(from, to)) return TRUE;
   if (sameFile) return unlink(from.c_str()) == 0 ? TRUE : FailWithErrno();
   if (rename(from.c_str(), to.c_str()) != 0) return FailWithErrno();
   return TRUE;

@@ -9,7 +9,7 @@ WINE64=/usr/lib/wine/wine64  # makes the prefix natively, without emulation
 RELAY_INCLUDE="KERNEL32.CopyFileA;KERNEL32.MoveFileExA;KERNEL32.DeleteFileA;KERNEL32.FindFirstFileA;\
 KERNEL32.FindNextFileA;KERNEL32.FindFirstFileW;KERNEL32.FindNextFileW;KERNEL32.GetFileAttributesA;\
 KERNEL32.SetFileAttributesA;KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.GetFileSizeEx;\
-KERNEL32.CloseHandle;KERNEL32.GetVolumeInformationA;\
+KERNEL32.CloseHandle;KERNEL32.GetVolumeInformationA;KERNEL32.GetFileInformationByHandle;\
 user32.MessageBoxA"
 
 # runner_start [TOOL...]: also requires the tools named. With

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,13 @@ bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::strin
                std::string *error) {
   *kitDir = KitDirUnder(kit, root);
   if (phase == 0 && !MakeFolders(*kitDir)) return Refuse(error, "cannot make " + *kitDir);
+  // A folder on a disk of its own: a small memory file system (root only).
+  for (const std::string &folder : kit.mounts) {
+    const std::string path = OnDisk(*kitDir, folder);
+    if (phase == 0 && (!MakeFolders(path) ||
+                       mount("kalvo-kit", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "") != 0))
+      return Refuse(error, "cannot mount a disk at " + path);
+  }
   for (const Entry &entry : kit.phases[phase].entries) {
     const std::string path = OnDisk(*kitDir, entry.path);
     if (!MakeFolders(ParentOf(path))) return Refuse(error, "cannot make " + ParentOf(path));
@@ -147,6 +155,13 @@ Snapshot SnapshotDisk(const std::string &root) {
 }
 
 bool ClearDisk(const std::string &root) {
+  // The disks a kit mounted go first, the deepest first.
+  std::ifstream mounts("/proc/mounts");
+  std::vector<std::string> under;
+  for (std::string device, point, rest; mounts >> device >> point && std::getline(mounts, rest);)
+    if (point.rfind(root + "/", 0) == 0) under.push_back(point);
+  std::sort(under.rbegin(), under.rend());
+  for (const std::string &point : under) umount(point.c_str());
   const auto remove = [](const char *path, const struct stat *, int, struct FTW *) {
     return ::remove(path);
   };

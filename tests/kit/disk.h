@@ -15,7 +15,9 @@ namespace kits {
 extern const char kStagingStandIn[];
 
 // Lays out phase `phase` of `kit` under the folder `root`, which holds the
-// kit's folder (made on the first phase); sets *kitDir to its path.
+// kit's folder (made on the first phase, with a file system of its own
+// mounted on each of the kit's mounts, which the caller unmounts); sets
+// *kitDir to its path.
 bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::string *kitDir,
                std::string *error);
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "tests/fake_platform.h"
 #include "tests/run_installer.h"
@@ -109,32 +110,50 @@ Node NodeOf(const fake::Node &file, bool durable = false) {
   return node;
 }
 
-// What another process made (as it made it) or removed (nothing) meanwhile,
-// which counts as what stood there before the run.
+// What another process made (as it made it), wrote or removed (nothing)
+// meanwhile, which counts as what stood there before the run.
 using OthersDoing = std::map<std::string, std::optional<Node>>;
 
+// The files the paths of a kit's writes named when the run began.
+using StartIds = std::map<std::string, unsigned>;
+
+// The actions of the kit that have not yet acted: their call never came,
+// or they found nothing to act on. A kit whose action never acts tests
+// nothing.
+std::set<const Action *> Idle;
+
 // Has each action done just before its call, and noted in *done.
-bool SetActions(const Kit &kit, OthersDoing *done, std::string *error) {
+bool SetActions(const Kit &kit, const StartIds *ids, OthersDoing *done, std::string *error) {
   std::map<std::pair<int, int>, std::vector<const Action *>> byCall;
+  Idle.clear();
   for (const Action &action : kit.actions) {
     if (OpOf(action.op) < 0) return *error = "no call " + action.op, false;
     byCall[{OpOf(action.op), action.nth}].push_back(&action);
+    Idle.insert(&action);
   }
   for (const auto &call : byCall) {
     const std::vector<const Action *> actions = call.second;
     fake::BeforeCall(
-        static_cast<fake::Op>(call.first.first), call.first.second, [&kit, actions, done] {
+        static_cast<fake::Op>(call.first.first), call.first.second, [&kit, actions, ids, done] {
           std::string ignored, path;
           for (const Action *action : actions) {
             if (!OnDouble(kit, action->entry.path, &path)) continue;
+            const bool there = fake::Files().count(path) != 0;
             if (action->kind == Action::kRemove) {
               fake::Files().erase(path);
               (*done)[path] = std::nullopt;
+            } else if (action->kind == Action::kWrite) {
+              const unsigned id = ids->count(path) ? ids->at(path) : 0;
+              fake::Rewrite(id, ContentOf(action->entry.content));
+              for (const auto &entry : fake::Files())
+                if (id != 0 && entry.second.id == id) (*done)[path] = NodeOf(entry.second);
+              if (done->count(path) == 0) continue;
             } else if (action->kind == Action::kHold) {
               fake::HoldFile(path, action->shareDelete, action->holdMs);
             } else if (LayEntry(kit, action->entry, &ignored) && fake::Files().count(path)) {
               (*done)[path] = NodeOf(fake::Files()[path]);
             }
+            if (there || action->kind == Action::kLay) Idle.erase(action);
           }
         });
   }
@@ -203,10 +222,21 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
     fake::FailCall(static_cast<fake::Op>(OpOf(fail.op)), fail.nth, ErrorCode(fail.error),
                    fail.count);
   }
+  for (const std::string &mount : kit.mounts) {
+    std::string path;
+    if (!OnDouble(kit, mount, &path)) return *error = "no Windows path for " + mount, false;
+    fake::AddVolume(path);
+  }
   OthersDoing done;
-  if (!SetActions(kit, &done, error)) return false;
+  StartIds ids;
+  if (!SetActions(kit, &ids, &done, error)) return false;
   for (size_t phase = 0; phase < kit.phases.size(); ++phase) {
     if (!LayOnDouble(kit, phase, error)) return false;
+    for (const Action &action : kit.actions) {
+      std::string path;
+      if (action.kind == Action::kWrite && OnDouble(kit, action.entry.path, &path))
+        ids[path] = fake::IdOf(path);
+    }
     fake::StartIn(KitDir(kit));
     Run run;
     run.before = SnapshotDouble();
@@ -244,6 +274,7 @@ bool Play(const Kit &kit, const Fail *extra, Judge judge, std::string *error, bo
       run.text = fake::AnsiToUtf8(fake::Boxes().back().text);
       run.caption = fake::AnsiToUtf8(fake::Boxes().back().caption);
       run.style = static_cast<int>(fake::Boxes().back().style);
+      run.unflushedFolders = fake::Boxes().back().unflushedFolders;
     }
     // The calls of this run alone, as the Wine runner counts them.
     run.callsCounted = true;
@@ -288,6 +319,10 @@ std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *o
       },
       &error, cuts != nullptr);
   if (!played) problems.push_back(error);
+  for (const Action *action : Idle)
+    if (played && cuts == nullptr)
+      problems.push_back("at " + action->op + " " + std::to_string(action->nth) + ": " +
+                         action->entry.path + " never acted");
   return problems;
 }
 

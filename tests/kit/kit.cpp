@@ -184,6 +184,8 @@ bool KitLine(const std::vector<std::string> &w, Kit *kit) {
     kit->caseSensitive = true;
   } else if (verb == "volume" && w.size() == 2 && (w[1] == "read-only" || w[1] == "denied")) {
     kit->volume = w[1];
+  } else if (verb == "mount" && w.size() == 2) {
+    kit->mounts.push_back(w[1]);
   } else if (verb == "code-page" && w.size() == 2) {
     kit->codePage = static_cast<unsigned>(std::stoul(w[1]));
   } else if (verb == "args") {
@@ -199,6 +201,10 @@ bool KitLine(const std::vector<std::string> &w, Kit *kit) {
     if (doing[0] == "remove" && doing.size() == 2) {
       action.kind = Action::kRemove;
       action.entry.path = doing[1];
+    } else if (doing[0] == "write" && doing.size() == 3) {
+      action.kind = Action::kWrite;
+      action.entry.path = doing[1];
+      action.entry.content = doing[2];
     } else if (doing[0] == "hold" && doing.size() <= 4) {
       action.kind = Action::kHold;
       action.entry.path = doing[1];

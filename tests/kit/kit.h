@@ -61,15 +61,17 @@ struct Fail {
 };
 
 // Another process's doing on the double, just before the Nth call of
-// `op`: `at OP N: LINE` lays out an entry, `at OP N: remove PATH` removes
-// one, `at OP N: hold PATH [share-delete] [MS]` opens a file, sharing its
-// reading and writing (and its deletion), for MS milliseconds of the
-// run's pauses or for good.
+// `op`: `at OP N: LINE` lays out an entry (over a unit: saves a new one
+// under its name), `at OP N: remove PATH` removes one, `at OP N: write
+// PATH CONTENT` writes CONTENT into the file PATH named when the run began,
+// wherever it is now, and `at OP N: hold PATH [share-delete] [MS]` opens a
+// file, sharing its reading and writing (and its deletion), for MS
+// milliseconds of the run's pauses or for good.
 struct Action {
   std::string op;
   int nth = 1;
   Entry entry;
-  enum { kLay, kRemove, kHold } kind = kLay;
+  enum { kLay, kRemove, kWrite, kHold } kind = kLay;
   bool shareDelete = false;
   unsigned holdMs = 0;  // 0: for good
 };
@@ -85,7 +87,8 @@ struct Kit {
   bool inWindowsTemp = false;           // the kit folder lies in the Windows folder's Temp
   bool longPaths = false;               // Windows' long-path policy is on
   bool caseSensitive = false;
-  std::string volume;  // how the volume takes writes, on the double: read-only, denied
+  std::string volume;               // how the volume takes writes, on the double: read-only, denied
+  std::vector<std::string> mounts;  // folders that are volumes of their own, on the double
   unsigned codePage = 65001;
   std::vector<std::string> args;
   std::vector<std::string> env;  // NAME=VALUE for the host build

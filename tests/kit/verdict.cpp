@@ -123,7 +123,7 @@ struct Fates {
 };
 
 Fates FatesOf(const std::string &kitFolder, const Run &run, const std::vector<std::string> &lines,
-              Problems *p) {
+              Problems *p, bool readOnlyExplained = false) {
   Fates fates;
   std::set<std::string> named;
   for (const auto &unit : NamedInBox(lines)) named.insert(unit.first);
@@ -135,9 +135,11 @@ Fates FatesOf(const std::string &kitFolder, const Run &run, const std::vector<st
     if (name.empty() || name == "LIB" || unit.kind == kDirectory || unit.toFolder) continue;
     // Under its name, or under one Windows takes for it.
     auto copy = inLib.find(FoldName(name));
-    const bool whole = copy != inLib.end() && copy->second->kind == kFile && unit.kind != kFifo &&
-                       (unit.kind != kLink || !unit.target.empty()) &&
-                       copy->second->hash == unit.hash;
+    // A pipe goes as it is, by its rename, and nothing is read from it.
+    const bool whole = copy != inLib.end() && ((copy->second->kind == kFile && unit.kind != kFifo &&
+                                                (unit.kind != kLink || !unit.target.empty()) &&
+                                                copy->second->hash == unit.hash) ||
+                                               (copy->second->kind == kFifo && unit.kind == kFifo));
     auto now = run.after.find(entry.first);
     const bool stayed = now != run.after.end() && Same(now->second, unit);
     if (!whole && !stayed) p->Add(name + " was lost");
@@ -150,7 +152,10 @@ Fates FatesOf(const std::string &kitFolder, const Run &run, const std::vector<st
       fates.movedFolded.insert(FoldName(name));
       if (fresh) fates.fresh.insert(name);
       const Node &moved = *copy->second;
-      if (moved.readOnly) p->Add("the copy of " + name + " in LIB is read-only");
+      // A unit renamed read-only is made writable in a step of its own,
+      // which a cut can forestall and a failure can refuse.
+      if (moved.readOnly && !(run.cut && unit.readOnly) && !readOnlyExplained)
+        p->Add("the copy of " + name + " in LIB is read-only");
       if (moved.attributes != unit.attributes)
         p->Add("the copy of " + name + " in LIB lost its attributes");
       if (unit.kind == kFile && unit.mtime != 0 && moved.mtime != unit.mtime)
@@ -255,9 +260,16 @@ std::string OutcomeName(const std::string &name, const std::map<std::string, std
 bool FaultExplains(const Fault &fault, const std::string &name, const std::string &reason,
                    const std::vector<std::string> &layoutKeys, const Run &run,
                    const std::string &lib, const ErrorTexts &errors) {
-  const bool atFailure = name == fault.unitAtFailure;
+  // The box shows a long name cut, with a mark of the cut.
+  const std::string cut = "...";
+  const bool atFailure =
+      name == fault.unitAtFailure ||
+      (name.size() > cut.size() && name.compare(name.size() - cut.size(), cut.size(), cut) == 0 &&
+       fault.unitAtFailure.rfind(name.substr(0, name.size() - cut.size()), 0) == 0);
   if (atFailure && fault.error == kDishonestCode && reason == Text("reason_copy_not_whole"))
     return true;
+  // A look at a staging name that fails counts the name as taken.
+  if (fault.op == "GetFileAttributesA" && reason == Text("reason_no_staging_name")) return true;
   std::vector<std::uint32_t> codes;
   if (atFailure) codes.push_back(fault.error);
   auto libNow = run.after.find(lib);
@@ -266,6 +278,9 @@ bool FaultExplains(const Fault &fault, const std::string &name, const std::strin
       fault.op == "CreateDirectoryA")
     codes.push_back(fault.error);
   if (fault.op == "GetVolumeInformationA") codes.push_back(ErrorCode("access_denied"));
+  // A unit whose attribute could not be cleared stays read-only in LIB,
+  // which its next version cannot replace.
+  if (fault.op == "SetFileAttributesA") codes.push_back(ErrorCode("access_denied"));
   for (const std::string &key : layoutKeys)
     if (key.rfind("error:", 0) == 0) codes.push_back(ErrorCode(key.substr(6)));
   for (std::uint32_t code : codes)
@@ -349,11 +364,19 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
   std::vector<std::string> staging;
   const std::string text = MainText(run.text, &staging);
   const std::vector<std::string> lines = run.boxShown ? Lines(text) : std::vector<std::string>();
-  const Fates fates = FatesOf(kitFolder, run, lines, &p);
+  const Fates fates =
+      FatesOf(kitFolder, run, lines, &p, fault != nullptr && fault->op == "SetFileAttributesA");
   ExpectNothingElseChanged(kitFolder, run, fates, staging, &p);
   if (run.cut) return p;
   if (run.handlesLeftOpen > 0)
     p.Add(std::to_string(run.handlesLeftOpen) + " handles were left open");
+  // The box tells of moves a power cut cannot take back, but where the run
+  // was refused a folder's open or flush.
+  const bool flushRefused =
+      fault != nullptr && (fault->op == "CreateFileA" || fault->op == "FlushFileBuffers");
+  if (run.boxShown && run.status != 2 && run.unflushedFolders > 0 && !flushRefused)
+    p.Add("the box was shown before the new names of " + std::to_string(run.unflushedFolders) +
+          " folders were flushed");
 
   const unsigned icons[] = {0x00, 0x30, 0x10};  // none, MB_ICONWARNING, MB_ICONERROR
   if (run.style >= 0 && run.status >= 0 && run.status <= 2 &&

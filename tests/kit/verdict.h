@@ -38,6 +38,9 @@ struct Run {
   bool callsCounted = false;
   std::map<std::string, int> calls;
   int handlesLeftOpen = 0;  // where the runner counts them
+  // Folders whose new names were not yet flushed to the disk when the box
+  // was shown, where the runner knows.
+  int unflushedFolders = 0;
   // A power cut or a kill struck the run: `after` is what the disk holds
   // then, and only that is judged.
   bool cut = false;

@@ -20,7 +20,12 @@ mapfile -t KITS < <("$KIT_TOOL" list host "$@") || exit 1
 
 runner_start || exit 1
 SCRATCH="$(mktemp -d /tmp/kalvo-kits-XXXXXX)"
-trap 'chmod -R u+w "$SCRATCH" 2>/dev/null; rm -rf "$SCRATCH"' EXIT
+# Removes a kit's folder, unmounting the disks a kit mounted in it first.
+clear_root() {
+  awk -v under="$1/" 'index($2, under) == 1 { print $2 }' /proc/mounts | sort -r | xargs -r umount
+  chmod -R u+w "$1" 2>/dev/null; rm -rf "$1"
+}
+trap 'clear_root "$SCRATCH"' EXIT
 
 # The stand-in's own texts for the error codes kits name.
 ERRORS="$SCRATCH/errors"
@@ -65,6 +70,6 @@ for kit in "${KITS[@]}"; do
   done
   [ -s "$root.runner" ] && problems+="$(cat "$root.runner")"
   report "host $name" "$problems"
-  chmod -R u+w "$root" 2>/dev/null; rm -rf "$root"
+  clear_root "$root"
 done
 report_summary "kits on host"

@@ -194,6 +194,7 @@ bool RemoveOne(const std::wstring &path, bool folder) {
 
 std::string NeedsAnotherSystem(const kits::Kit &kit) {
   if (kit.caseSensitive) return "a folder that tells names apart by case";
+  if (!kit.mounts.empty()) return "a folder on a disk of its own";
   for (const kits::Phase &phase : kit.phases)
     for (const kits::Entry &entry : phase.entries) {
       if (entry.kind == kits::kFifo) return "a named pipe";

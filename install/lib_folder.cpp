@@ -1,0 +1,106 @@
+#include "install/lib_folder.h"
+
+#include "install/medium.h"
+#include "install/paths.h"
+#include "install/staging.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A folder opened for writing, which its flush needs, or where that is
+// refused, only to tell what it is.
+struct Folder {
+  HANDLE handle;
+  bool writable;
+};
+
+DWORD LibNotMade;
+Folder Kit = {INVALID_HANDLE_VALUE, false};
+Folder Lib = {INVALID_HANDLE_VALUE, false};
+bool KitRefused;
+
+// Opens a folder; *refusal gets the error of the open for writing.
+Folder OpenFolder(const char *path, DWORD *refusal) {
+  Folder folder = {CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                   true};
+  *refusal = ERROR_SUCCESS;
+  if (folder.handle == INVALID_HANDLE_VALUE) {
+    *refusal = GetLastError();
+    folder = {CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                          nullptr),
+              false};
+  }
+  return folder;
+}
+
+// Whether two handles hold one folder: the same index on the same volume.
+// Unknown where either cannot say. A LIB that is no folder is closed.
+TargetPlace PlaceOf(HANDLE kit, Folder *lib) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(kit, &a) || !GetFileInformationByHandle(lib->handle, &b))
+    return kPlaceUnknown;
+  if ((b.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(lib->handle);
+    lib->handle = INVALID_HANDLE_VALUE;
+    return kPlaceUnknown;
+  }
+  const bool same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return same ? kPlaceWorkDir : kPlaceElsewhere;
+}
+
+void FlushAndClose(Folder *folder) {
+  if (folder->handle == INVALID_HANDLE_VALUE) return;
+  if (folder->writable) FlushFileBuffers(folder->handle);
+  CloseHandle(folder->handle);
+  folder->handle = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void BeginLib() {
+  SetTargetPlace(kPlaceUnknown);
+  LibNotMade = ERROR_SUCCESS;
+  KitRefused = false;
+}
+
+void NoteLibNotMade(DWORD error) { LibNotMade = error; }
+
+LeftReason WhyNoLib(DWORD *code) {
+  switch (LibNotMade) {
+    case ERROR_SUCCESS:  // made, or there, and gone since
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return kLeftOnError;  // a file holds its name: the unit's own error tells
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      *code = LibNotMade;
+      return kLeftOnError;
+    default:
+      *code = LibNotMade;
+      return RefusalOf(LibNotMade) == kMediumReadOnly ? kLeftReadOnlyMedium : kLeftWriteRefused;
+  }
+}
+
+void OpenFolders(bool libFormed) {
+  DWORD refusal = ERROR_SUCCESS;
+  Kit = OpenFolder(WorkDir, &refusal);
+  KitRefused = refusal == ERROR_ACCESS_DENIED && RefusalOf(refusal) == kFolderRefuses;
+  // LIB is looked for whatever its probe and its making answered: a probe
+  // can fail for a moment, and a folder made by another run meanwhile
+  // refuses to be made.
+  if (!libFormed) return;
+  Lib = OpenFolder(TargetPath, &refusal);
+  if (Kit.handle != INVALID_HANDLE_VALUE && Lib.handle != INVALID_HANDLE_VALUE)
+    SetTargetPlace(PlaceOf(Kit.handle, &Lib));
+}
+
+bool KitRefusesWrites() { return KitRefused; }
+
+void CloseFolders() {
+  FlushAndClose(&Lib);
+  FlushAndClose(&Kit);
+}
