@@ -47,6 +47,8 @@ struct Search {
   std::vector<std::pair<std::string, std::string>> names;
   size_t next = 0;
   bool open = false;
+  // The name its one record gives, where the pattern had no wildcard.
+  std::string asked;
 };
 
 Tree files;
@@ -356,7 +358,7 @@ BOOL FillNext(Search &search, Record *found, Name name) {
     const std::uint64_t size = it->second.staleListing ? 0 : it->second.content.size();
     found->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     found->nFileSizeLow = static_cast<DWORD>(size);
-    name(found->cFileName, MAX_PATH, BaseOf(it->first));
+    name(found->cFileName, MAX_PATH, search.asked.empty() ? BaseOf(it->first) : search.asked);
     lastRecord = BaseOf(it->first);
     name(found->cAlternateFileName, 14, shortName);
     return TRUE;
@@ -381,9 +383,16 @@ HANDLE StartSearch(const std::string &pattern, Record *found, Name name) {
   const std::string names = pattern.substr(pattern.rfind('\\') + 1);
   if (!Fits(folder + "\\" + names)) return INVALID_HANDLE_VALUE;
   Search search;
+  // Without a wildcard, Wine looks the name up, and gives it as asked for
+  // where it reaches an entry by another name (Windows gives the entry's).
+  const std::string reached = Resolve(ToAnsi(folder + "\\" + names));
+  if (names.find_first_of("*?") == std::string::npos && files.count(reached)) {
+    search.names.push_back({reached, ShortNamesIn(folder)[reached]});
+    search.asked = names;
+  }
   for (const auto &entry : ShortNamesIn(folder))
-    if (MatchWildcard(names.c_str(), BaseOf(entry.first)) ||
-        MatchWildcard(names.c_str(), entry.second.c_str()))
+    if (search.asked.empty() && (MatchWildcard(names.c_str(), BaseOf(entry.first)) ||
+                                 MatchWildcard(names.c_str(), entry.second.c_str())))
       search.names.push_back(entry);
   if (!FillNext(search, found, name)) {
     lastError = ERROR_FILE_NOT_FOUND;
@@ -531,7 +540,7 @@ unsigned IdOf(const std::string &path) {
 void Rewrite(unsigned id, const std::string &content) {
   for (auto &entry : files)
     if (id != 0 && entry.second.id == id) {
-      entry.second.content = content;
+      entry.second.content = entry.second.durable = content;
       ++entry.second.writes;
     }
 }

@@ -149,8 +149,8 @@ void StartIn(const std::string &folder);
 // ERROR_NOT_SAME_DEVICE.
 void AddVolume(const std::string &path);
 // Another program that holds the file `path` named when the run began
-// writes `content` into it, wherever a rename took it; a file deleted
-// meanwhile takes nothing.
+// writes `content` into it, wherever a rename took it, and flushes it; a
+// file deleted meanwhile takes nothing.
 void Rewrite(unsigned id, const std::string &content);
 unsigned IdOf(const std::string &path);
 // Makes `path` a link to the folder `target`: every path under it names the

@@ -138,22 +138,26 @@ bool SetActions(const Kit &kit, const StartIds *ids, OthersDoing *done, std::str
           std::string ignored, path;
           for (const Action *action : actions) {
             if (!OnDouble(kit, action->entry.path, &path)) continue;
-            const bool there = fake::Files().count(path) != 0;
+            bool acted = fake::Files().count(path) != 0;
             if (action->kind == Action::kRemove) {
               fake::Files().erase(path);
               (*done)[path] = std::nullopt;
             } else if (action->kind == Action::kWrite) {
               const unsigned id = ids->count(path) ? ids->at(path) : 0;
               fake::Rewrite(id, ContentOf(action->entry.content));
+              acted = false;
               for (const auto &entry : fake::Files())
-                if (id != 0 && entry.second.id == id) (*done)[path] = NodeOf(entry.second);
-              if (done->count(path) == 0) continue;
+                if (id != 0 && entry.second.id == id) {
+                  (*done)[path] = NodeOf(entry.second);
+                  acted = true;
+                }
             } else if (action->kind == Action::kHold) {
               fake::HoldFile(path, action->shareDelete, action->holdMs);
             } else if (LayEntry(kit, action->entry, &ignored) && fake::Files().count(path)) {
               (*done)[path] = NodeOf(fake::Files()[path]);
+              acted = true;
             }
-            if (there || action->kind == Action::kLay) Idle.erase(action);
+            if (acted) Idle.erase(action);
           }
         });
   }
@@ -180,10 +184,12 @@ Snapshot SnapshotDouble(bool durable = false) {
 void CountAsBefore(const OthersDoing &done, Run *run) {
   for (const auto &doing : done) {
     const std::string name = PathInSnapshot(doing.first);
-    if (!doing.second)
+    if (!doing.second) {
       run->before.erase(name);
-    else
+    } else {
       run->before[name] = *doing.second;
+      run->changedByOthers.insert(name);
+    }
   }
 }
 

@@ -199,6 +199,9 @@ void ExpectNothingElseChanged(const std::string &kitFolder, const Run &run, cons
     } else if (!inLib.empty() && MovedUnder(fates, inLib)) {
     } else if (std::find(staging.begin(), staging.end(), inLib) != staging.end()) {
       // a copy of the run's own that stood still, named in the box
+    } else if (run.cut && run.changedByOthers.count(kitFolder + "/" + inLib)) {
+      // the copy of a unit that was written after the copy took its name,
+      // which the run, uncut, copies again
     } else if (run.cut &&
                (inLib.rfind("~kalvo-", 0) == 0 ||
                 ChildName(entry.first, kitFolder).rfind("~kalvo-", 0) == 0) &&

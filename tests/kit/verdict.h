@@ -6,6 +6,7 @@
 // writes for the run, read from the program's own texts by key.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct Run {
   // kit's: it is judged by what must hold of every run, not by the outcome.
   bool afterKill = false;
   Snapshot before, after;
+  // Files another program wrote or laid anew during the run, as the
+  // snapshots name them: a cut can find an earlier version of one in LIB.
+  std::set<std::string> changedByOthers;
 };
 
 // The platform's own text for each error code, without its line break.
