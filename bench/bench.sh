@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times the host build's move of a kit into LIB against `cp -p` + `rm` and
-# against `rsync -a --fsync --remove-source-files` (which, as the installer,
-# flushes each file before it counts), on the same disk, in alternating
-# pairs over fresh kits, and prints a Markdown table. KALVO_BENCH_INSTALLER
+# Times the host build's move of a kit into LIB against `mv -t LIB` (which
+# renames, as the installer does on one disk), `cp -p` + `rm` and `rsync -a
+# --fsync --remove-source-files` (which flushes each file before it counts,
+# as the installer does where it copies), on the same disk, in alternating
+# rounds over fresh kits, and prints a Markdown table. KALVO_BENCH_INSTALLER
 # times another build of the installer.
 #   bench/bench.sh [--fs FS] [PAIRS]   full run (default 7 pairs)
 #   bench/bench.sh --tiny              one pair over tiny kits, to keep it working
@@ -46,7 +47,7 @@ esac
 if [ "$tiny" = 1 ]; then
   workloads=("50 x 4 KiB|50|4" "2 x 1 MiB|2|1024" "10 units of 64 KiB|10|64")
 else
-  workloads=("5000 x 4 KiB|5000|4" "8 x 64 MiB|8|65536" "10 units of 64 KiB|10|64")
+  workloads=("2000 x 4 KiB|2000|4" "8 x 64 MiB|8|65536" "10 units of 64 KiB|10|64")
 fi
 
 make_seed() {  # $1 folder, $2 count, $3 KiB
@@ -66,6 +67,7 @@ time_move() {  # $1 mover, $2 seed
   start=$(date +%s%N)
   case "$1" in
     installer) (cd "$kit" && "$installer" >/dev/null) ;;
+    mv) (cd "$kit" && mkdir -p LIB && mv -t LIB -- *.dcu) ;;
     cp) (cd "$kit" && mkdir -p LIB && cp -p -- *.dcu LIB/ && rm -- *.dcu) ;;
     rsync) (cd "$kit" && mkdir -p LIB && rsync -a --fsync --remove-source-files -- *.dcu LIB/) ;;
   esac
@@ -89,27 +91,29 @@ memory_of() {  # $1 seed; prints "<peak RSS in KiB> <pages touched>"
   echo "$(printf '%s\n' "${rss[@]}" | median) $(printf '%s\n' "${faults[@]}" | median)"
 }
 
-echo "| Workload | installer median (ms) | cp -p + rm median (ms) | rsync --fsync median (ms) | installer ÷ cp, median of pairs | installer ÷ rsync --fsync, median of pairs | pairs |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
+echo "| Workload | installer median (ms) | mv median (ms) | cp -p + rm median (ms) | rsync --fsync median (ms) | installer ÷ mv | installer ÷ cp | installer ÷ rsync --fsync | rounds |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 declare -A memory=()
 for workload in "${workloads[@]}"; do
   IFS='|' read -r name count kib <<<"$workload"
   seed="$work/seed"; rm -rf "$seed"; make_seed "$seed" "$count" "$kib"
-  ours=() cps=() rsyncs=() ratio_cp=() ratio_rsync=()
+  ours=() mvs=() cps=() rsyncs=() ratio_mv=() ratio_cp=() ratio_rsync=()
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (a + 0.5) / (b + 0.5) }'; }
   for pair in $(seq 1 "$pairs"); do
-    # Alternate who goes first, so that neither always meets a warmer cache.
+    # Alternate who goes first, so that none always meets a warmer cache.
     if [ $((pair % 2)) = 1 ]; then
-      a=$(time_move installer "$seed"); b=$(time_move cp "$seed"); c=$(time_move rsync "$seed")
+      a=$(time_move installer "$seed"); m=$(time_move mv "$seed"); b=$(time_move cp "$seed")
+      c=$(time_move rsync "$seed")
     else
-      c=$(time_move rsync "$seed"); b=$(time_move cp "$seed"); a=$(time_move installer "$seed")
+      c=$(time_move rsync "$seed"); b=$(time_move cp "$seed"); m=$(time_move mv "$seed")
+      a=$(time_move installer "$seed")
     fi
-    ours+=("$a") cps+=("$b") rsyncs+=("$c")
-    ratio_cp+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (a + 0.5) / (b + 0.5) }')")
-    ratio_rsync+=("$(awk -v a="$a" -v c="$c" 'BEGIN { printf "%.3f", (a + 0.5) / (c + 0.5) }')")
+    ours+=("$a") mvs+=("$m") cps+=("$b") rsyncs+=("$c")
+    ratio_mv+=("$(ratio "$a" "$m")") ratio_cp+=("$(ratio "$a" "$b")") ratio_rsync+=("$(ratio "$a" "$c")")
   done
   m_ours=$(printf '%s\n' "${ours[@]}" | median); m_cp=$(printf '%s\n' "${cps[@]}" | median)
-  m_rsync=$(printf '%s\n' "${rsyncs[@]}" | median)
-  echo "| $name | $m_ours | $m_cp | $m_rsync | $(printf '%s\n' "${ratio_cp[@]}" | median) | $(printf '%s\n' "${ratio_rsync[@]}" | median) | $pairs |"
+  m_mv=$(printf '%s\n' "${mvs[@]}" | median); m_rsync=$(printf '%s\n' "${rsyncs[@]}" | median)
+  echo "| $name | $m_ours | $m_mv | $m_cp | $m_rsync | $(printf '%s\n' "${ratio_mv[@]}" | median) | $(printf '%s\n' "${ratio_cp[@]}" | median) | $(printf '%s\n' "${ratio_rsync[@]}" | median) | $pairs |"
   if [ "$kib" -ge 1024 ]; then  # the large-unit workload
     bytes=$((count * kib * 1024))
     tp_ours=$(awk -v b="$bytes" -v ms="$m_ours" 'BEGIN { printf "%.0f", b / 1048576 / (ms / 1000) }')
@@ -120,7 +124,7 @@ for workload in "${workloads[@]}"; do
 done
 echo
 echo "Large units: ${throughput:-n/a}"
-small=10; many=$([ "$tiny" = 1 ] && echo 50 || echo 5000)
+small=10; many=$([ "$tiny" = 1 ] && echo 50 || echo 2000)
 read -r rss_small pages_small <<<"${memory[$small]}"; read -r rss_many pages_many <<<"${memory[$many]}"
 echo "Peak RSS of the installer: $rss_small KiB at $small units, $rss_many KiB at $many units (difference $((rss_many - rss_small)) KiB)"
 echo "Pages the installer touched: $pages_small at $small units, $pages_many at $many units (difference $(( (pages_many - pages_small) * $(getconf PAGESIZE) / 1024 )) KiB)"

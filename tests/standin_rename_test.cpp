@@ -34,6 +34,8 @@ TEST_F(StandInRename, ReplacesOnlyWhenAskedAndNeverAFolderOrAReadOnlyFile) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(MoveFileExA("missing", "x.dcu", MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFileExA("s2", "LIB\\s2", MOVEFILE_REPLACE_EXISTING)) << "no such folder";
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_TRUE(MoveFileExA("s2", "old.dcu", MOVEFILE_REPLACE_EXISTING));
 
   EXPECT_EQ(Read("new.dcu"), "one");
@@ -54,6 +56,10 @@ TEST_F(StandInRename, ReplacesLinksThemselvesAndMergesNamesOfOneFile) {
   EXPECT_EQ(Read("unit.dcu"), "kit unit");
   EXPECT_TRUE(MoveFileExA("hard.dcu", "unit.dcu", MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(List("."), "soft.dcu unit.dcu");
+  // A name put onto itself through a link to its folder stays.
+  ASSERT_EQ(symlink(".", "LIB"), 0);
+  EXPECT_TRUE(MoveFileExA("unit.dcu", "LIB\\unit.dcu", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Read("unit.dcu"), "kit unit");
 }
 
 TEST_F(StandInRename, FailsAcrossVolumes) {

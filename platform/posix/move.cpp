@@ -48,6 +48,10 @@ extern "C" BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   const std::string to = PosixPath(newName);
   // A new name needs no checks: one call, which fails where the name exists.
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  // A name missing is the source's, or where the source is there, the
+  // target's folder: Windows tells the two apart.
+  struct stat source {};
+  if (errno == ENOENT) return FailMissing(lstat(from.c_str(), &source) != 0 ? from : to);
   if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return FailWithErrno();
   struct stat existing {};
   bool sameFile = false;

@@ -1,24 +1,36 @@
 # What no kit can say, run in the kit folder by both runners: a disk that
 # fills up, a kill in the middle of a replacement, two runs at once, a disk
-# whose reads fail, a read-only disk and a unit over 4 GiB. (Every other
-# case is a kit: tests/kits.)
-SCENARIOS=(disk_full_during_replacement killed_during_replacement two_runs_at_once read_errors
-  read_only_disk unit_over_4_gib started_past_wines_limit)
+# whose reads fail, a read-only disk, a unit over 4 GiB and programs that
+# write units while they are moved. (Every other case is a kit:
+# tests/kits.) Where LIB is on a disk of its own, units go by copy.
+SCENARIOS=(disk_full_during_replacement full_disk_moves_by_rename killed_during_replacement
+  two_runs_at_once read_errors read_only_disk unit_over_4_gib units_written_during_run
+  started_past_wines_limit)
 
-# mount_over_kit WHAT MOUNT-ARGS...: mounts over the kit for this scenario,
-# until it ends (root only).
-mount_over_kit() {
-  local kit="$PWD" what="$1"; shift
+# The disks mounted for this scenario, the last first, unmounted when it ends.
+MOUNTED=()
+# mount_at PATH WHAT MOUNT-ARGS...: mounts over PATH for this scenario
+# (root only).
+mount_at() {
+  local path="$1" what="$2"; shift 2
   if ! "$@" 2>/dev/null; then
     [ "${CI:-}" = true ] && { fail "cannot mount $what (not root?)"; return 1; }
     echo "  skipped: cannot mount $what here"; return 1
   fi
-  trap 'cd /; umount "'"$kit"'"' EXIT
-  cd "$kit"
+  MOUNTED=("$path" "${MOUNTED[@]}")
+  trap 'cd /; for m in "${MOUNTED[@]}"; do umount "$m"; done' EXIT
 }
+# mount_over_kit WHAT MOUNT-ARGS...: mounts over the kit.
+mount_over_kit() { local kit="$PWD"; mount_at "$kit" "$@" && cd "$kit"; }
 
 # Mounts a tmpfs of $1 MiB over the kit.
 on_small_disk() { mount_over_kit "a tmpfs" mount -t tmpfs -o "size=${1}m" kalvo-e2e "$PWD"; }
+
+# Makes LIB a disk of its own, a tmpfs of $1 MiB.
+lib_on_own_disk() {
+  mkdir -p LIB
+  mount_at "$PWD/LIB" "a tmpfs" mount -t tmpfs -o "size=${1}m" kalvo-e2e-lib "$PWD/LIB"
+}
 
 # Makes the kit's folder, as laid out, a read-only mount of itself.
 on_read_only_disk() {
@@ -41,12 +53,12 @@ on_failing_disk() {
     for i in $(seq 100); do mountpoint -q "$PWD" && break; sleep 0.05; done; mountpoint -q "$PWD"'
 }
 
-# A disk that fills up while an older unit in LIB is replaced by a larger
-# one: the older unit stays whole, and nothing else is left in LIB.
+# LIB's disk of its own fills up while an older unit in LIB is replaced by
+# a larger one: the older unit stays whole, and nothing else is left in LIB.
 scenario_disk_full_during_replacement() {
-  on_small_disk 12 || return "$FAILURES"
+  lib_on_own_disk 8 || return "$FAILURES"
   head -c 3M /dev/urandom >../old.dcu; head -c 6M /dev/urandom >../new.dcu
-  mkdir LIB; cp ../old.dcu LIB/b.dcu; cp ../new.dcu b.dcu
+  cp ../old.dcu LIB/b.dcu; cp ../new.dcu b.dcu
   run_installer
   [ "$STATUS" = 1 ] && [ "$(head -1 <<<"$TEXT")" = "$(text left_one 1)" ] && grep -q '^b.dcu: ' <<<"$TEXT" ||
     fail "status $STATUS, '$TEXT': b.dcu not named as the one unit left"
@@ -55,12 +67,26 @@ scenario_disk_full_during_replacement() {
   done_checks
 }
 
-# Killed while it replaces a large unit (copied through read and write on
-# the host, so that the kill lands inside the copy): LIB holds
-# the old unit or the whole new one, and a run after that completes.
+# A full disk costs no unit its move: each goes by its rename, which needs
+# no room.
+scenario_full_disk_moves_by_rename() {
+  on_small_disk 8 || return "$FAILURES"
+  head -c 5M /dev/urandom >../a.dcu; cp ../a.dcu a.dcu
+  mkdir LIB; head -c 2M /dev/urandom >b.dcu; cp b.dcu ../b.dcu
+  head -c 2M /dev/zero >filler 2>/dev/null
+  install_expect 0 "$OK_TEXT"
+  same_file LIB/a.dcu ../a.dcu; same_file LIB/b.dcu ../b.dcu; gone a.dcu; gone b.dcu
+  done_checks
+}
+
+# Killed while it replaces a large unit on LIB's disk of its own (copied
+# through read and write on the host, so that the kill lands inside the
+# copy): LIB holds the old unit or the whole new one, and a run after that
+# completes.
 scenario_killed_during_replacement() {
+  lib_on_own_disk 256 || return "$FAILURES"
   head -c 64M /dev/urandom >../old.dcu; head -c 64M /dev/urandom >../new.dcu
-  mkdir LIB; cp ../old.dcu LIB/big.dcu; cp ../new.dcu big.dcu
+  cp ../old.dcu LIB/big.dcu; cp ../new.dcu big.dcu
   local log i stale; log="$(mktemp)"
   KALVO_STANDIN_COPY=readwrite launch_installer "$log"
   # Until the copy is under way: a staging file shows in LIB (at most 5 s).
@@ -99,13 +125,14 @@ scenario_two_runs_at_once() {
 }
 
 # Reads of units fail at their first byte, midway and at their last (a
-# failing stick's bad sectors): Wine's copy answers success short of the
-# end, the stand-in's fails. Each such unit stays in the kit, whole and
-# named, its namesake in LIB as it was, no copy is left, and the unit
-# beside them moves.
+# failing stick's bad sectors), and LIB is on a disk of its own: Wine's
+# copy answers success short of the end, the stand-in's fails. Each such
+# unit stays in the kit, whole and named, its namesake in LIB as it was, no
+# copy is left, and the unit beside them moves.
 scenario_read_errors() {
   local size=307200 unit
   on_failing_disk "first.dcu=0,middle.dcu=$((size / 2)),last.dcu=$((size - 1))" || return "$FAILURES"
+  lib_on_own_disk 8 || return "$FAILURES"
   put a.dcu A; put LIB/middle.dcu old
   for unit in first middle last; do head -c "$size" /dev/urandom >"$unit.dcu"; cp "$DISK/$unit.dcu" "../$unit"; done
   run_installer
@@ -149,18 +176,47 @@ scenario_read_only_disk() {
   done_checks
 }
 
-# A unit over 4 GiB (a sparse file, on a tmpfs) moves whole: its copy is
-# held to both halves of its size. The host build only, and not under the
-# sanitizers, which see nothing in a copy the kernel makes: under Wine the
-# copy would take minutes.
+# A unit over 4 GiB (a sparse file, on a tmpfs) moves whole to LIB on a
+# disk of its own: its copy is held to both halves of its size. The host
+# build only, and not under the sanitizers: under Wine the copy would take
+# minutes.
 scenario_unit_over_4_gib() {
   [ "$RUNNER" = host ] && [ -z "${ASAN_OPTIONS:-}" ] || { echo "  skipped here"; return 0; }
   on_small_disk 4200 || return "$FAILURES"
+  lib_on_own_disk 4200 || return "$FAILURES"
   truncate -s 4G big.dcu && printf end >>big.dcu
   install_expect 0 "$OK_TEXT"
   [ "$(stat -c %s LIB/big.dcu 2>/dev/null)" = $((4 * 1024 * 1024 * 1024 + 3)) ] &&
     [ "$(tail -c 3 LIB/big.dcu)" = end ] || fail "LIB/big.dcu is not the whole unit"
   gone big.dcu
+  done_checks
+}
+
+# Programs write units while the installer moves them. One holds a unit
+# open and writes to it after the run: what it writes lands in LIB, under
+# the unit's name. With LIB on a disk of its own, one that keeps writing a
+# unit throughout keeps it in the kit, with all it wrote, and the box
+# names it.
+scenario_units_written_during_run() {
+  local holder writer
+  head -c 1M /dev/urandom >a.dcu; cp a.dcu ../a.dcu
+  exec {holder}>>a.dcu
+  install_expect 0 "$OK_TEXT"
+  printf 'written after the move' >&"$holder"; exec {holder}>&-
+  cat ../a.dcu - <<<'written after the move' | head -c -1 >../a.after
+  same_file LIB/a.dcu ../a.after; gone a.dcu
+
+  rm -rf LIB; lib_on_own_disk 256 || return "$FAILURES"
+  head -c 32M /dev/urandom >b.dcu; cp b.dcu ../b.dcu
+  (while :; do printf x >>b.dcu; done) &
+  writer=$!
+  run_installer
+  kill "$writer"; wait "$writer" 2>/dev/null
+  [ "$STATUS" = 1 ] && grep -qxF "b.dcu: $(text reason_unit_changed)" <<<"$TEXT" ||
+    fail "status $STATUS, '$TEXT': b.dcu not named as changed"
+  cmp -s -n "$(stat -c %s ../b.dcu)" b.dcu ../b.dcu && [ "$(stat -c %s b.dcu)" -gt "$(stat -c %s ../b.dcu)" ] ||
+    fail "b.dcu lost what was written to it"
+  gone LIB/b.dcu; no_staging
   done_checks
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -155,13 +157,17 @@ Snapshot SnapshotDisk(const std::string &root) {
 }
 
 bool ClearDisk(const std::string &root) {
-  // The disks a kit mounted go first, the deepest first.
+  // The disks a kit mounted go first, the deepest first, and at once, though
+  // a program (Wine's server) still looks at a folder on them.
+  // /proc/mounts names them by their real paths.
+  char real[PATH_MAX];
+  const std::string resolved = realpath(root.c_str(), real) != nullptr ? real : root;
   std::ifstream mounts("/proc/mounts");
   std::vector<std::string> under;
   for (std::string device, point, rest; mounts >> device >> point && std::getline(mounts, rest);)
-    if (point.rfind(root + "/", 0) == 0) under.push_back(point);
+    if (point.rfind(resolved + "/", 0) == 0) under.push_back(point);
   std::sort(under.rbegin(), under.rend());
-  for (const std::string &point : under) umount(point.c_str());
+  for (const std::string &point : under) umount2(point.c_str(), MNT_DETACH);
   const auto remove = [](const char *path, const struct stat *, int, struct FTW *) {
     return ::remove(path);
   };

@@ -22,7 +22,7 @@ runner_start || exit 1
 SCRATCH="$(mktemp -d /tmp/kalvo-kits-XXXXXX)"
 # Removes a kit's folder, unmounting the disks a kit mounted in it first.
 clear_root() {
-  awk -v under="$1/" 'index($2, under) == 1 { print $2 }' /proc/mounts | sort -r | xargs -r umount
+  awk -v under="$(realpath "$1")/" 'index($2, under) == 1 { print $2 }' /proc/mounts | sort -r | xargs -r umount -l
   chmod -R u+w "$1" 2>/dev/null; rm -rf "$1"
 }
 trap 'clear_root "$SCRATCH"' EXIT
