@@ -1,8 +1,11 @@
 #include "install/lib_folder.h"
 
+#include <cstring>
+
 #include "install/medium.h"
 #include "install/paths.h"
 #include "install/staging.h"
+#include "text/bounded.h"
 
 namespace {
 
@@ -18,21 +21,30 @@ struct Folder {
 DWORD LibNotMade;
 Folder Kit = {INVALID_HANDLE_VALUE, false};
 Folder Lib = {INVALID_HANDLE_VALUE, false};
-bool KitRefused;
+// LIB's path in LIB, which stands only where LIB is the kit's folder.
+char LibInLib[kTargetPathSize];
 
-// Opens a folder; *refusal gets the error of the open for writing.
-Folder OpenFolder(const char *path, DWORD *refusal) {
+Folder OpenFolder(const char *path) {
   Folder folder = {CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr),
                    true};
-  *refusal = ERROR_SUCCESS;
-  if (folder.handle == INVALID_HANDLE_VALUE) {
-    *refusal = GetLastError();
+  if (folder.handle == INVALID_HANDLE_VALUE)
     folder = {CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                           nullptr),
               false};
-  }
   return folder;
+}
+
+// Of two folders of one volume and index, whether LIB holds itself: the
+// kit's folder, where LIB is, then; unknown where the look fails.
+TargetPlace LookForItself(const char *lib) {
+  LibInLib[0] = '\0';
+  const char *name = strrchr(lib, '\\');
+  if (name == nullptr || !AppendWithin(LibInLib, sizeof LibInLib, lib) ||
+      !AppendWithin(LibInLib, sizeof LibInLib, name))
+    return kPlaceUnknown;
+  if (GetFileAttributesA(LibInLib) != INVALID_FILE_ATTRIBUTES) return kPlaceWorkDir;
+  return NamesNothing(GetLastError()) ? kPlaceElsewhere : kPlaceUnknown;
 }
 
 // Whether two handles hold one folder: the same index on the same volume.
@@ -48,7 +60,7 @@ TargetPlace PlaceOf(HANDLE kit, Folder *lib) {
   }
   const bool same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
                     a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-  return same ? kPlaceWorkDir : kPlaceElsewhere;
+  return same ? LookForItself(TargetPath) : kPlaceElsewhere;
 }
 
 void FlushAndClose(Folder *folder) {
@@ -63,7 +75,6 @@ void FlushAndClose(Folder *folder) {
 void BeginLib() {
   SetTargetPlace(kPlaceUnknown);
   LibNotMade = ERROR_SUCCESS;
-  KitRefused = false;
 }
 
 void NoteLibNotMade(DWORD error) { LibNotMade = error; }
@@ -86,19 +97,15 @@ LeftReason WhyNoLib(DWORD *code) {
 }
 
 void OpenFolders(bool libFormed) {
-  DWORD refusal = ERROR_SUCCESS;
-  Kit = OpenFolder(WorkDir, &refusal);
-  KitRefused = refusal == ERROR_ACCESS_DENIED && RefusalOf(refusal) == kFolderRefuses;
+  Kit = OpenFolder(WorkDir);
   // LIB is looked for whatever its probe and its making answered: a probe
   // can fail for a moment, and a folder made by another run meanwhile
   // refuses to be made.
   if (!libFormed) return;
-  Lib = OpenFolder(TargetPath, &refusal);
+  Lib = OpenFolder(TargetPath);
   if (Kit.handle != INVALID_HANDLE_VALUE && Lib.handle != INVALID_HANDLE_VALUE)
     SetTargetPlace(PlaceOf(Kit.handle, &Lib));
 }
-
-bool KitRefusesWrites() { return KitRefused; }
 
 void CloseFolders() {
   FlushAndClose(&Lib);

@@ -20,12 +20,10 @@ LeftReason WhyNoLib(DWORD *code);
 
 // Opens the working folder and LIB (at TargetPath, where `libFormed`), for
 // writing where the user may write, and tells the place of LIB from what
-// they are.
+// they are: one folder, where their volumes and indexes are the same and
+// LIB holds itself (Wine gives every folder of a drive one volume, and a
+// mount's root can have the index of another's).
 void OpenFolders(bool libFormed);
-
-// Whether the user may not write in the kit's folder: it refused to be
-// opened for writing.
-bool KitRefusesWrites();
 
 // Flushes the names of LIB, then those of the kit's folder, to the disk,
 // and closes both. A folder that refuses the flush leaves what the file

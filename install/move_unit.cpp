@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The target directory answered that it is on another disk than the
 // units: the run copies each from then on.
 bool OtherDisk;
@@ -40,6 +42,20 @@ MoveResult KeepWritable(const WIN32_FIND_DATAA &found) {
          RetryAfter(GetLastError(), &step))
     continue;
   return Moved();
+}
+
+// Whether a unit whose rename was refused with access denied, its namesake
+// not being read-only, refuses to be written too: then the disk or the
+// folder refuses every write (a read-only mount under Wine answers no
+// more), where another program holding the namesake leaves the unit
+// writable. A read-only unit tells nothing.
+WriteRefusal UnitRefusal(const WIN32_FIND_DATAA &found) {
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kNoRefusal;
+  const HANDLE unit = CreateFileA(found.cFileName, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (unit == INVALID_HANDLE_VALUE) return RefusalOf(GetLastError());
+  CloseHandle(unit);
+  return kNoRefusal;
 }
 
 // Where the folders could not be told apart, the first rename tells: one
@@ -80,8 +96,11 @@ MoveResult RenameUnit(const WIN32_FIND_DATAA &found, bool replace) {
       break;
   }
   if (RefusalOf(code) == kMediumReadOnly) return Left(kLeftReadOnlyMedium);
-  if (code == ERROR_ACCESS_DENIED && KitRefusesWrites() && !TargetRefusesForGood())
-    return Left(kLeftWriteRefused, code);
+  if (code == ERROR_ACCESS_DENIED && !TargetRefusesForGood()) {
+    const WriteRefusal refusal = UnitRefusal(found);
+    if (refusal != kNoRefusal)
+      return Left(refusal == kMediumReadOnly ? kLeftReadOnlyMedium : kLeftWriteRefused, code);
+  }
   return LeftUnlessGone(found, kLeftOnError, code);
 }
 

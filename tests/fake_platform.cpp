@@ -91,6 +91,7 @@ struct Hold {
   DWORD until;
 };
 std::vector<Hold> holds;
+std::set<unsigned> everHeld;
 DWORD clockMs;
 bool longPaths;
 Volume volume;
@@ -242,8 +243,14 @@ std::string Absolute(const std::string &name) {
   for (char c : joined)
     if (!(c == '\\' && !path.empty() && path.back() == '\\')) path += c;
   if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  for (const auto &link : folderLinks)
-    if (HasPrefix(path, link.first)) return link.second + path.substr(link.first.size());
+  // A link reached through a link is followed too, a few levels deep.
+  constexpr int kLinkLevels = 8;
+  for (int level = 0; level < kLinkLevels; ++level) {
+    auto link = std::find_if(folderLinks.begin(), folderLinks.end(),
+                             [&path](const auto &l) { return HasPrefix(path, l.first); });
+    if (link == folderLinks.end()) break;
+    path = link->second + path.substr(link->first.size());
+  }
   return path;
 }
 
@@ -499,6 +506,7 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
   pausedMs = 0;
   failed = false;
   holds.clear();
+  everHeld.clear();
   clockMs = 0;
   longPaths = false;
   volume = kWritable;
@@ -547,13 +555,16 @@ void Rewrite(unsigned id, const std::string &content) {
 
 void HoldFile(const std::string &path, bool shareDelete, DWORD ms) {
   auto it = files.find(Absolute(path));
-  if (it != files.end()) holds.push_back({it->second.id, shareDelete, ms ? clockMs + ms : 0});
+  if (it == files.end()) return;
+  holds.push_back({it->second.id, shareDelete, ms ? clockMs + ms : 0});
+  everHeld.insert(it->second.id);
 }
 
-std::vector<std::string> HeldFiles() {
+std::vector<std::string> HeldFiles(bool ever) {
   std::vector<std::string> held;
   for (const auto &entry : files)
-    if (HoldOn(entry.second) != nullptr) held.push_back(entry.first);
+    if (HoldOn(entry.second) != nullptr || (ever && everHeld.count(entry.second.id)))
+      held.push_back(entry.first);
   return held;
 }
 

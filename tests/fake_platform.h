@@ -130,7 +130,9 @@ void AddFile(const std::string &path, const std::string &content, bool readOnly 
 // Windows refuses to rename or delete the file without that sharing, and
 // keeps the name of a file deleted with it until the hold ends.
 void HoldFile(const std::string &path, bool shareDelete, DWORD ms);
-std::vector<std::string> HeldFiles();
+// The files other programs hold now; with `ever`, also those they held at
+// any moment since the last Reset.
+std::vector<std::string> HeldFiles(bool ever = false);
 // Windows' long-path policy: off, every path past 259 UTF-16 units (a
 // working folder past 258) is refused, as Windows refuses it by default.
 void SetLongPaths(bool on);

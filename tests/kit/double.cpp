@@ -194,9 +194,11 @@ void CountAsBefore(const OthersDoing &done, Run *run) {
 }
 
 // A file another program holds is out of the run's reach: as it is now, it
-// counts as what stood there before.
+// counts as what stood there before. At a cut, so does one it held before
+// (the run's copy that it kept from removal, which the run removes at its
+// end).
 void CountHeldAsBefore(Run *run) {
-  for (const std::string &path : fake::HeldFiles()) {
+  for (const std::string &path : fake::HeldFiles(run->cut)) {
     const std::string name = PathInSnapshot(path);
     auto now = run->after.find(name);
     if (now == run->after.end())
