@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // A folder opened for writing, which its flush needs, or where that is
 // refused, only to tell what it is.
 struct Folder {

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // The target directory answered that it is on another disk than the
 // units: the run copies each from then on.
 bool OtherDisk;
@@ -115,7 +113,7 @@ void BeginMoves() {
 MoveResult MoveUnit(const UnitMatch &match) {
   const WIN32_FIND_DATAA &found = match.found;
   // The search matches folders too; they cannot be moved as units and stay.
-  if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {kNotAUnit, kLeftOnError, 0};
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotAUnit();
   const char *name = found.cFileName;
   // A name that is not the entry's own reaches another file, or none.
   LeftReason reason = kLeftNameNotExact;

@@ -30,6 +30,10 @@ struct LeftUnit {
   DWORD error;  // the system error code, for kLeftOnError and kLeftWriteRefused
 };
 
+// A handle the run opens lets every other program read, write and delete
+// the file meanwhile: the run never keeps another from its work.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // What became of one matched entry of the working folder.
 enum UnitFate {
   kUnitMoved,  // it stands under its name in the target directory
@@ -48,6 +52,7 @@ struct MoveResult {
 
 inline MoveResult Moved() { return {kUnitMoved, kLeftOnError, ERROR_SUCCESS}; }
 inline MoveResult Gone() { return {kUnitGone, kLeftOnError, ERROR_SUCCESS}; }
+inline MoveResult NotAUnit() { return {kNotAUnit, kLeftOnError, ERROR_SUCCESS}; }
 inline MoveResult Left(LeftReason reason, DWORD error = ERROR_SUCCESS) {
   return {kUnitLeft, reason, error};
 }

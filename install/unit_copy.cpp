@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // How often a unit that changed during its copy is copied again.
 constexpr int kCopyTries = 3;
 

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 long long Joined(DWORD high, DWORD low) { return static_cast<long long>(high) << 32 | low; }
 
 }  // namespace
