@@ -280,6 +280,9 @@ bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
   return ParseKit(path, text.str(), kit, error);
 }
 
+// What Notepad writes first in a file it saves as UTF-8.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::string *error) {
   std::istringstream in(text);
   const size_t slash = path.find_last_of("/\\");
@@ -291,6 +294,7 @@ bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::s
   for (std::string line; std::getline(in, line);) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a kit saved on Windows
+    if (number == 1 && line.rfind(kByteOrderMark, 0) == 0) line.erase(0, sizeof kByteOrderMark - 1);
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (line.empty()) continue;
     if (line[0] == '#') {

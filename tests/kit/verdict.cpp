@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "install/texts.h"
+#include "platform/win32_api.h"
 #include "tests/box_lines.h"
 #include "tests/kit/fold.h"
 
@@ -381,7 +382,7 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
     p.Add("the box was shown before the new names of " + std::to_string(run.unflushedFolders) +
           " folders were flushed");
 
-  const unsigned icons[] = {0x00, 0x30, 0x10};  // none, MB_ICONWARNING, MB_ICONERROR
+  const unsigned icons[] = {0, MB_ICONWARNING, MB_ICONERROR};
   if (run.style >= 0 && run.status >= 0 && run.status <= 2 &&
       (static_cast<unsigned>(run.style) & 0xF0) != icons[run.status])
     p.Add("box style " + std::to_string(run.style) + " for status " + std::to_string(run.status));
@@ -398,7 +399,9 @@ std::vector<std::string> Judge(const Kit &kit, size_t phase, const std::string &
   }
   if (run.status == 0 && text != Text("installed")) p.Add("status 0 with '" + run.text + "'");
   if (run.status == 1 && text != Text("search_broken")) ExpectTruthfulList(text, fates, &p);
-  if (run.status == 2 && (text.rfind("KALVO was not installed: ", 0) != 0 || KeyOf(text).empty()))
+  const std::set<std::string> notInstalled = {"no_work_dir", "work_dir_not_exact", "not_in_kit",
+                                              "return_failed"};
+  if (run.status == 2 && !notInstalled.count(KeyOf(text)))
     p.Add("status 2 with '" + run.text + "'");
 
   const Expect expect = kit.ExpectedOn(phase, runner);

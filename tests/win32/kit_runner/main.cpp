@@ -225,8 +225,9 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, const Options &
   std::vector<std::string> problems = shown.problems;
   if (!options.relay.empty()) {
     Trace trace;
-    ReadTrace(options.relay, &setting->traceOffset, shown.processId, shown.imageBase,
-              shown.imageSize, &trace);
+    if (!ReadTrace(options.relay, &setting->traceOffset, shown.processId, shown.imageBase,
+                   shown.imageSize, &trace))
+      problems.push_back("cannot read Wine's relay trace of the run");
     run.callsCounted = true;
     run.calls = trace.calls;
     if (trace.boxCalled) {
@@ -248,7 +249,8 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, const Options &
   return problems;
 }
 
-// Runs one kit file; prints its line and returns 0 passed, 1 failed, 2 skipped.
+// Runs one kit file; prints its line and returns 0 passed, 1 failed, 2
+// unsupported here.
 int RunKit(const std::wstring &file, const Options &options, Setting *setting, std::string *log) {
   kits::Kit kit;
   std::string text, error;
@@ -257,7 +259,14 @@ int RunKit(const std::wstring &file, const Options &options, Setting *setting, s
     Print("FAIL: " + name + "\n      " + (error.empty() ? "cannot read it" : error));
     return 1;
   }
-  if (!kit.RunsOn(options.runner)) return -1;
+  // A kit for other runners gets its line too, with what it needs.
+  if (!kit.RunsOn(options.runner)) {
+    bool host = false;
+    std::string why = Unsupported(kit, options, *setting, &host);
+    if (why.empty() || host) why = "its runners line leaves out " + options.runner;
+    Print("UNSUPPORTED: " + kit.name + " (" + why + ")");
+    return 2;
+  }
   KitRun k{kit, file, L"", L"", "", false};
   const std::string why = Unsupported(kit, options, *setting, &k.host);
   if (!why.empty()) {
@@ -345,7 +354,7 @@ int wmain(int argc, wchar_t **argv) {
       Print("FAIL: " + Utf8(file) + "\n      the runner failed: " + failure.what());
       result = 1;
     }
-    if (result >= 0) ++counts[result];
+    ++counts[result];
   }
   if (ownWork) RemoveTree(options.work);
   if (!options.outcomes.empty() && !WriteText(options.outcomes, log))

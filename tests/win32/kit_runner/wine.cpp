@@ -70,9 +70,9 @@ std::string LinuxPath(const std::wstring &path) {
       reinterpret_cast<void *>(WineExport(L"kernel32.dll", "wine_get_unix_file_name")));
   char *name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
   if (name == nullptr) return "";
-  const std::string linux = name;
+  const std::string unixPath = name;
   HeapFree(GetProcessHeap(), 0, name);
-  return linux;
+  return unixPath;
 }
 
 // Wine starts a Linux program but gives no handle to wait on: a shell runs
