@@ -5,7 +5,7 @@
 # tests/kits.) Where LIB is on a disk of its own, units go by copy.
 SCENARIOS=(disk_full_during_replacement full_disk_moves_by_rename killed_during_replacement
   two_runs_at_once read_errors read_only_disk unit_over_4_gib units_written_during_run
-  started_past_wines_limit)
+  unit_held_by_a_program started_past_wines_limit)
 
 # The disks mounted for this scenario, the last first, unmounted when it ends.
 MOUNTED=()
@@ -217,6 +217,27 @@ scenario_units_written_during_run() {
   cmp -s -n "$(stat -c %s ../b.dcu)" b.dcu ../b.dcu && [ "$(stat -c %s b.dcu)" -gt "$(stat -c %s ../b.dcu)" ] ||
     fail "b.dcu lost what was written to it"
   gone LIB/b.dcu; no_staging
+  done_checks
+}
+
+# A Windows program holds a unit open without sharing its deletion, as an
+# editor does (under Wine: POSIX has no share modes), and writes to it after
+# the run: the unit stays in the kit with all it wrote, named as in use, no
+# copy of it is made, and the unit beside it moves.
+scenario_unit_held_by_a_program() {
+  [ "$RUNNER" = win32 ] || { echo "  skipped here"; return 0; }
+  local holder="$PWD/../holder.exe" held in_use i
+  i686-w64-mingw32-gcc -O2 -o "$holder" "$HERE/holder.c" || { fail "cannot build the holder"; return "$FAILURES"; }
+  put a.dcu A; put b.dcu B
+  launch_exe ../holder.log "$holder" b.dcu '..\held' '..\release' ' and more'
+  held=$LAUNCHED
+  for i in $(seq 600); do [ -e ../held ] && break; sleep 0.1; done
+  run_installer
+  touch ../release; wait "$held" || fail "the holder failed"
+  in_use="$(probe_platform errors 32 | cut -d' ' -f2-)"
+  [ "$STATUS" = 1 ] && [ "$TEXT" = "$(text left_one 1)"$'\n'"b.dcu: $in_use"$'\n'"$(text remedy_in_use)" ] ||
+    fail "status $STATUS, '$TEXT': b.dcu not named as in use"
+  has b.dcu "B and more"; gone LIB/b.dcu; has LIB/a.dcu A; gone a.dcu; no_staging
   done_checks
 }
 
