@@ -43,9 +43,16 @@ WINEDEBUG=-all wine_ "$KIT_RUNNER" --runner "$RUNNER" "${options[@]}" --outcomes
   --relay "Z:$SCRATCH/trace" --host-tool "$KIT_TOOL" "${kits[@]}" 2>"$SCRATCH/trace" | tr -d '\r' |
   tee "$SCRATCH/printed"
 status=${PIPESTATUS[0]}
-# Every kit that ran has its outcome written, after a line on the system.
-ran="$(grep -c -e '^PASS: ' -e '^FAIL: ' "$SCRATCH/printed")"
-written="$(grep -c '^# kit ' "$SCRATCH/outcomes" 2>/dev/null)"
-head -1 "$SCRATCH/outcomes" 2>/dev/null | grep -q '^# Windows .*, ANSI code page ' && [ "$ran" = "$written" ] ||
-  { cat "$SCRATCH/outcomes" 2>/dev/null; echo "FAIL  the outcomes file: $written kits written of $ran, headed '$(head -1 "$SCRATCH/outcomes")'"; exit 1; }
+given=0
+for kit in "$@"; do
+  if [ -d "$kit" ]; then given=$((given + $(find "$kit" -maxdepth 1 -name '*.kit' | wc -l))); else given=$((given + 1)); fi
+done
+# Every kit given has its line and its verdict written, after a line on the
+# system and one on the installer.
+ran="$(grep -c -e '^PASS: ' -e '^FAIL: ' -e '^UNSUPPORTED: ' "$SCRATCH/printed")"
+written="$(grep -c -e '^# kit .*: PASS$' -e '^# kit .*: FAIL$' -e '^# kit .*: UNSUPPORTED (' "$SCRATCH/outcomes" 2>/dev/null)"
+head -1 "$SCRATCH/outcomes" 2>/dev/null | grep -q '^# Windows .*, ANSI code page ' &&
+  sed -n 2p "$SCRATCH/outcomes" | grep -q "^# installer .*install.exe, $(stat -c %s "$BINARY") bytes, SHA-256 $(sha256sum "$BINARY" | cut -d' ' -f1)\$" &&
+  [ "$ran" = "$written" ] && [ "$ran" = "$given" ] ||
+  { cat "$SCRATCH/outcomes" 2>/dev/null; echo "FAIL  the outcomes file: $written kits written of $ran printed and $given given, headed '$(head -2 "$SCRATCH/outcomes")'"; exit 1; }
 exit "$status"

@@ -1,6 +1,8 @@
 #include "tests/win32/kit_runner/files.h"
 
 #include <windows.h>
+// After windows.h, whose types it takes.
+#include <wincrypt.h>
 
 #include <algorithm>
 
@@ -92,6 +94,64 @@ bool EmptyFolder(const std::wstring &folder, bool make) {
   while (empty && FindNextFileW(search, &found));
   FindClose(search);
   return empty;
+}
+
+bool IsWindowsProgram(const std::wstring &path) {
+  constexpr size_t kHeadSize = 4096, kNewHeaderAt = 0x3C;
+  const HANDLE file = CreateFileW(Extended(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string head(kHeadSize, '\0');
+  DWORD got = 0;
+  ReadFile(file, &head[0], kHeadSize, &got, nullptr);
+  CloseHandle(file);
+  head.resize(got);
+  if (head.size() < kNewHeaderAt + 4 || head.compare(0, 2, "MZ") != 0) return false;
+  const std::uint32_t at =
+      static_cast<unsigned char>(head[kNewHeaderAt]) |
+      static_cast<unsigned char>(head[kNewHeaderAt + 1]) << 8 |
+      static_cast<unsigned char>(head[kNewHeaderAt + 2]) << 16 |
+      static_cast<std::uint32_t>(static_cast<unsigned char>(head[kNewHeaderAt + 3])) << 24;
+  return at + 4 <= head.size() && head.compare(at, 4, std::string("PE\0\0", 4)) == 0;
+}
+
+bool Fingerprint(const std::wstring &path, std::uint64_t *size, std::string *sha256) {
+  std::string bytes;
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  BYTE digest[32];
+  DWORD length = sizeof digest;
+  const bool done =
+      ReadText(path, &bytes) &&
+      CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
+      CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) &&
+      CryptHashData(hash, reinterpret_cast<const BYTE *>(bytes.data()),
+                    static_cast<DWORD>(bytes.size()), 0) &&
+      CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
+  if (hash != 0) CryptDestroyHash(hash);
+  if (provider != 0) CryptReleaseContext(provider, 0);
+  if (!done) return false;
+  *size = bytes.size();
+  const char hex[] = "0123456789abcdef";
+  sha256->clear();
+  for (DWORD i = 0; i < length; ++i) *sha256 += {hex[digest[i] >> 4], hex[digest[i] & 15]};
+  return true;
+}
+
+bool ClearFolder(const std::wstring &folder, const std::wstring &keep,
+                 const std::function<bool(const std::wstring &)> &remove) {
+  std::vector<std::wstring> entries;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L".." && name != keep) entries.push_back(folder + L"\\" + name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  bool all = true;
+  for (const std::wstring &entry : entries) all = remove(entry) && all;
+  return all;
 }
 
 std::wstring WindowsTemp() {

@@ -10,6 +10,13 @@ namespace runner {
 
 namespace {
 
+// The job of the run under way, which Ctrl-C ends.
+HANDLE volatile CurrentJob = nullptr;
+
+}  // namespace
+
+namespace {
+
 constexpr int kTextId = 0xFFFF;           // a message box's text
 constexpr int kIconIds[] = {0x14, 1088};  // its icon: Windows', Wine's
 constexpr DWORD kPollMs = 20;
@@ -111,7 +118,8 @@ void AnswerBox(const PROCESS_INFORMATION &started, DWORD timeoutMs, Shown *shown
   shown->run.boxShown = box.window != nullptr;
   if (box.window == nullptr) {
     if (WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0)
-      shown->problems.push_back("no box within " + std::to_string(timeoutMs / 1000) + " s");
+      shown->endedBecause =
+          "it showed no box within " + std::to_string(timeoutMs / 1000) + " s, the time limit";
     return;
   }
   FindImage(started.hProcess, shown);
@@ -122,6 +130,11 @@ void AnswerBox(const PROCESS_INFORMATION &started, DWORD timeoutMs, Shown *shown
 }
 
 }  // namespace
+
+void EndRunNow() {
+  const HANDLE job = CurrentJob;
+  if (job != nullptr) TerminateJobObject(job, 1);
+}
 
 std::wstring CommandLineOf(const std::wstring &program, const std::vector<std::string> &args) {
   std::wstring line = L"\"" + program + L"\"";
@@ -149,6 +162,7 @@ bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready,
       job != nullptr &&
       SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
       AssignProcessToJobObject(job, started.hProcess);
+  CurrentJob = inJob ? job : nullptr;
   Holder holder;
   holder.lib = launch.folder + L"\\LIB";
   holder.ms = launch.holdMs;
@@ -164,7 +178,9 @@ bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready,
   // Once its box is answered, a run ends; one without a box has had its time.
   const bool answered = go && shown->run.boxShown;
   if (WaitForSingleObject(started.hProcess, answered ? launch.timeoutMs : 0) != WAIT_OBJECT_0) {
-    if (answered) shown->problems.push_back("the run did not end once its box was answered");
+    if (answered)
+      shown->endedBecause = "it did not end within " + std::to_string(launch.timeoutMs / 1000) +
+                            " s once its box was answered (a second box?)";
     TerminateProcess(started.hProcess, 1);
     WaitForSingleObject(started.hProcess, INFINITE);
   }
@@ -185,6 +201,7 @@ bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready,
     CloseHandle(holding);
     if (!holder.held) shown->problems.push_back("the holder held no copy");
   }
+  CurrentJob = nullptr;
   if (job != nullptr) CloseHandle(job);
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);

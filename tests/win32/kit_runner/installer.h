@@ -28,6 +28,9 @@ struct Shown {
   DWORD processId = 0;
   std::uintptr_t imageBase = 0, imageSize = 0;
   std::vector<std::string> problems;  // the runner's own: no box in time, a process left
+  // Why the runner ended the run itself, "" where the run ended on its own:
+  // what it left on the disk can be judged, its status and box cannot.
+  std::string endedBecause;
 };
 
 // The command line that starts `program` with `args`, quoted as Windows
@@ -38,5 +41,8 @@ std::wstring CommandLineOf(const std::wstring &program, const std::vector<std::s
 // process is suspended, before any of its code runs; false from it ends the
 // process. False when the installer could not be started at all.
 bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready, Shown *shown);
+// Ends the run under way, and every process it started, at once: from
+// another thread (Ctrl-C's).
+void EndRunNow();
 
 }  // namespace runner

@@ -10,7 +10,7 @@
 // the file calls a run makes) and --host-tool PATH (the host's kit_tool, for
 // the kits Windows cannot hold). docs/windows.md tells a vendor how to run
 // it. Exit status: 0 when no kit failed, 1 when one did, 2 on a bad
-// command line.
+// command line, a setup it cannot use (said before any kit), or Ctrl-C.
 #include <windows.h>
 
 #include <algorithm>
@@ -34,13 +34,28 @@ using namespace runner;
 namespace {
 
 constexpr DWORD kDefaultTimeoutSeconds = 60;
+constexpr DWORD kMaxTimeoutSeconds = 3600;
+// Held open in the work folder while a runner uses it, and left by one
+// that was stopped: what else stands there then is that runner's.
+const wchar_t kLockName[] = L"kit_runner.lock";
 
 struct Options {
   std::wstring install, work, outcomes, relay;
   std::string runner = "windows", hostTool;
   DWORD timeoutMs = kDefaultTimeoutSeconds * 1000;
   std::vector<std::wstring> kits;
+  bool help = false;
 };
+
+// Ctrl-C (or the console closing) asks the runner to stop: the run under
+// way is ended, and no kit after it runs.
+volatile bool Stopping = false;
+
+BOOL WINAPI Stop(DWORD) {
+  Stopping = true;
+  EndRunNow();
+  return TRUE;
+}
 
 // What the runner knows of this system, once.
 struct Setting {
@@ -61,18 +76,52 @@ void Print(const std::string &line) {
   WriteFile(Out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-int Usage(const std::string &why) {
-  Print("kit_runner: " + why);
-  Print("usage: kit_runner.exe [--install EXE] [--work FOLDER] [--runner NAME] [--outcomes FILE]");
-  Print("                      [--timeout SECONDS] [KIT or FOLDER ...]   (see docs/windows.md)");
-  return 2;
+// The outcomes file, written kit by kit, so that a stopped run keeps what
+// it saw.
+HANDLE Outcomes = INVALID_HANDLE_VALUE;
+
+void Record(const std::string &lines) {
+  if (Outcomes == INVALID_HANDLE_VALUE) return;
+  DWORD written;
+  WriteFile(Outcomes, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+  FlushFileBuffers(Outcomes);
+}
+
+// Says why the runner cannot go on (where there is a why) and how to run
+// it; `status` is the exit status.
+int Usage(const std::string &why, int status = 2) {
+  if (!why.empty()) Print("kit_runner: " + why);
+  Print("usage: kit_runner.exe [--install EXE] [--work FOLDER] [--outcomes FILE]");
+  Print("                      [--timeout SECONDS] [--runner NAME] [KIT or FOLDER ...]");
+  Print("Runs every kit (the folder kits beside it, or those given) with install.exe beside");
+  Print("it, and prints a line a kit; README.md beside it says more, KITS.md how a kit is");
+  Print("written. --help, -h or /? prints this.");
+  return status;
+}
+
+// A whole number of seconds, within the runner's limits.
+bool Seconds(const std::wstring &text, DWORD *ms) {
+  if (text.empty() || text.size() > 4 ||
+      text.find_first_not_of(L"0123456789") != std::wstring::npos)
+    return false;
+  const DWORD seconds = static_cast<DWORD>(std::stoul(text));
+  *ms = seconds * 1000;
+  return seconds >= 1 && seconds <= kMaxTimeoutSeconds;
 }
 
 bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error) {
   const std::wstring beside = Folder(ModulePath());
+  const wchar_t *const valuedOptions[] = {L"--install", L"--work",  L"--runner",   L"--outcomes",
+                                          L"--timeout", L"--relay", L"--host-tool"};
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
-    const bool valued = arg.rfind(L"--", 0) == 0;
+    if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
+      options->help = true;
+      continue;
+    }
+    const bool valued = std::find(std::begin(valuedOptions), std::end(valuedOptions), arg) !=
+                        std::end(valuedOptions);
+    if (!valued && arg.rfind(L"-", 0) == 0) return *error = "no option " + Utf8(arg), false;
     if (valued && i + 1 >= argc) return *error = "no value for " + Utf8(arg), false;
     if (arg == L"--install") {
       options->install = FullPath(argv[++i]);
@@ -87,10 +136,10 @@ bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error
     } else if (arg == L"--host-tool") {
       options->hostTool = Utf8(argv[++i]);
     } else if (arg == L"--timeout") {
-      options->timeoutMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
-      if (options->timeoutMs == 0) return *error = "the timeout is a number of seconds", false;
-    } else if (valued) {
-      return *error = "no option " + Utf8(arg), false;
+      if (!Seconds(argv[++i], &options->timeoutMs))
+        return *error = "the timeout is a whole number of seconds from 1 to " +
+                        std::to_string(kMaxTimeoutSeconds) + ", not " + Utf8(argv[i]),
+               false;
     } else {
       options->kits.push_back(FullPath(arg));
     }
@@ -223,6 +272,11 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, const Options &
   }
   Plant(k, standIns, shown.processId, true, options);
   std::vector<std::string> problems = shown.problems;
+  if (Stopping) shown.endedBecause = "Ctrl-C stopped the runner";
+  // A run the runner ended is judged by what it left, not by its kill.
+  const bool ended = !shown.endedBecause.empty();
+  if (ended) problems.push_back("the runner ended the run: " + shown.endedBecause);
+  run.cut = ended;
   if (!options.relay.empty()) {
     Trace trace;
     if (!ReadTrace(options.relay, &setting->traceOffset, shown.processId, shown.imageBase,
@@ -245,53 +299,56 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, const Options &
        kits::Judge(k.kit, phase, options.runner, k.kitFolderName, run, setting->errors))
     problems.push_back(problem);
   const std::vector<std::string> lines = kits::OutcomeOf(k.kitFolderName, run, setting->errors);
-  outcome->insert(outcome->end(), lines.begin(), lines.end());
+  if (!ended) outcome->insert(outcome->end(), lines.begin(), lines.end());
   return problems;
+}
+
+// Prints a kit's line and, for a run, what failed, and records it in the
+// outcomes with what its runs came to.
+int Report(const std::string &name, int result, const std::vector<std::string> &why,
+           const std::vector<std::string> &outcome = {}) {
+  const char *const words[] = {"PASS", "FAIL", "UNSUPPORTED"};
+  const bool unsupported = result == 2;
+  const std::string reason = unsupported && !why.empty() ? " (" + why.front() + ")" : "";
+  Print(std::string(words[result]) + ": " + name + reason);
+  std::string lines = "# kit " + name + ": " + words[result] + reason + "\n";
+  for (const std::string &problem : unsupported ? std::vector<std::string>() : why) {
+    Print("      " + problem);
+    lines += "#   " + problem + "\n";
+  }
+  for (const std::string &text : outcome) lines += text + "\n";
+  Record(lines);
+  return result;
 }
 
 // Runs one kit file; prints its line and returns 0 passed, 1 failed, 2
 // unsupported here.
-int RunKit(const std::wstring &file, const Options &options, Setting *setting, std::string *log) {
+int RunKit(const std::wstring &file, const Options &options, Setting *setting) {
   kits::Kit kit;
   std::string text, error;
   const std::string name = Utf8(file.substr(file.rfind(L'\\') + 1));
-  if (!ReadText(file, &text) || !kits::ParseKit(Utf8(file), text, &kit, &error)) {
-    Print("FAIL: " + name + "\n      " + (error.empty() ? "cannot read it" : error));
-    return 1;
-  }
+  if (!ReadText(file, &text) || !kits::ParseKit(Utf8(file), text, &kit, &error))
+    return Report(name, 1, {error.empty() ? "cannot read it" : error});
   // A kit for other runners gets its line too, with what it needs.
-  if (!kit.RunsOn(options.runner)) {
-    bool host = false;
-    std::string why = Unsupported(kit, options, *setting, &host);
-    if (why.empty() || host) why = "its runners line leaves out " + options.runner;
-    Print("UNSUPPORTED: " + kit.name + " (" + why + ")");
-    return 2;
-  }
   KitRun k{kit, file, L"", L"", "", false};
-  const std::string why = Unsupported(kit, options, *setting, &k.host);
-  if (!why.empty()) {
-    Print("UNSUPPORTED: " + kit.name + " (" + why + ")");
-    return 2;
-  }
+  std::string why = Unsupported(kit, options, *setting, &k.host);
+  if (!kit.RunsOn(options.runner) && (why.empty() || k.host))
+    why = "its runners line leaves out " + options.runner;
   // The Windows folder's Temp is Windows' own: the runner lays out a folder
   // of its own in it, and takes nothing else there for its own.
-  if (kit.inWindowsTemp &&
-      GetFileAttributesW(Folder(WindowsTemp()).c_str()) == INVALID_FILE_ATTRIBUTES) {
-    Print("UNSUPPORTED: " + kit.name + " (no Temp folder in the Windows folder)");
-    return 2;
-  }
+  if (why.empty() && kit.inWindowsTemp &&
+      GetFileAttributesW(Folder(WindowsTemp()).c_str()) == INVALID_FILE_ATTRIBUTES)
+    why = "no Temp folder in the Windows folder";
   k.root = (kit.inWindowsTemp ? WindowsTemp() : options.work) + L"\\" + Wide(kit.name);
   k.kitFolder = KitFolderUnder(kit, k.root);
-  if (k.kitFolder.empty()) {
-    Print("UNSUPPORTED: " + kit.name +
-          " (its folder would be shorter than the work folder's path)");
-    return 2;
-  }
+  if (why.empty() && k.kitFolder.empty())
+    why = "its folder would be shorter than the work folder's path";
+  if (!why.empty()) return Report(kit.name, 2, {why});
   k.kitFolderName = Utf8(k.kitFolder.substr(k.root.size() + 1));
   std::replace(k.kitFolderName.begin(), k.kitFolderName.end(), '\\', '/');
   std::vector<std::string> problems, outcome;
   std::string unsupported;
-  for (size_t phase = 0; phase < kit.phases.size() && unsupported.empty(); ++phase) {
+  for (size_t phase = 0; phase < kit.phases.size() && unsupported.empty() && !Stopping; ++phase) {
     if (phase > 0) outcome.push_back("then");
     const std::string which =
         kit.phases.size() > 1 ? "run " + std::to_string(phase + 1) + ": " : "";
@@ -303,15 +360,58 @@ int RunKit(const std::wstring &file, const Options &options, Setting *setting, s
               : RemoveTree(k.root)) &&
       (!kit.inWindowsTemp || RemoveTree(Folder(k.root)));
   if (!removed) problems.push_back("cannot remove what it laid out in " + Utf8(k.root));
-  if (!unsupported.empty() && removed) {
-    Print("UNSUPPORTED: " + kit.name + " (" + unsupported + ")");
-    return 2;
-  }
-  *log += "# kit " + kit.name + "\n";
-  for (const std::string &line : outcome) *log += line + "\n";
-  Print((problems.empty() ? "PASS: " : "FAIL: ") + kit.name);
-  for (const std::string &problem : problems) Print("      " + problem);
-  return problems.empty() ? 0 : 1;
+  if (!unsupported.empty() && removed) return Report(kit.name, 2, {unsupported});
+  return Report(kit.name, problems.empty() ? 0 : 1, problems, outcome);
+}
+
+// Readies the work folder: made where it is missing, locked against a
+// second runner, cleared of what a runner stopped there left. "" or what
+// to do instead. *made says whether the runner made it.
+std::string ReadyWork(const Options &options, HANDLE *lock, bool *made) {
+  const std::string work = Utf8(options.work);
+  const std::string what = ": give --work a folder on a disk you can write to, or none";
+  const DWORD attributes = GetFileAttributesW(options.work.c_str());
+  *made = attributes == INVALID_FILE_ATTRIBUTES;
+  if (*made && !CreateDirectoryW(Extended(options.work).c_str(), nullptr))
+    return "cannot make the work folder " + work + " (" + ErrorText(GetLastError()) + ")" + what;
+  if (!*made && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return "the work folder " + work + " is a file" + what;
+  const std::wstring lockPath = options.work + L"\\" + kLockName;
+  const bool stopped = GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!stopped && !EmptyFolder(options.work, false))
+    return "the work folder " + work + " is not empty: give --work an empty folder, or none";
+  *lock = CreateFileW(lockPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
+                      nullptr);
+  if (*lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+    return "another kit_runner uses the work folder " + work + ": give this one another --work";
+  if (*lock == INVALID_HANDLE_VALUE)
+    return "cannot write in the work folder " + work + " (" + ErrorText(GetLastError()) + ")" +
+           what;
+  // What a runner that was stopped left there: its kits' layouts.
+  const auto remove = [&options](const std::wstring &entry) {
+    return !options.hostTool.empty()
+               ? RunLinux(options.work, {options.hostTool, "clear", LinuxPath(entry)})
+               : RemoveTree(entry);
+  };
+  if (stopped && !ClearFolder(options.work, kLockName, remove))
+    return "cannot clear what a stopped kit_runner left in " + work + ": empty it by hand";
+  return "";
+}
+
+// The outcomes file, made anew, headed by the system and the installer.
+std::string OpenOutcomes(const Options &options, const std::string &system) {
+  if (options.outcomes.empty()) return "";
+  Outcomes = CreateFileW(options.outcomes.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  if (Outcomes == INVALID_HANDLE_VALUE)
+    return "cannot write the outcomes to " + Utf8(options.outcomes) + " (" +
+           ErrorText(GetLastError()) + "): give --outcomes a file in a folder you can write to";
+  std::uint64_t size = 0;
+  std::string sha256 = "unread";
+  Fingerprint(options.install, &size, &sha256);
+  Record("# " + system + "\n# installer " + Utf8(options.install) + ", " + std::to_string(size) +
+         " bytes, SHA-256 " + sha256 + "\n");
+  return "";
 }
 
 }  // namespace
@@ -323,9 +423,14 @@ int wmain(int argc, wchar_t **argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) return Usage(error);
+  if (options.help) return Usage("", 0);
+  // Faults of the setup are told once, before any kit.
   if (!Readable(options.install))
     return Usage("no installer to run at " + Utf8(options.install) +
-                 ": build it, or give --install");
+                 ": build it, or give --install the path of install.exe");
+  if (!IsWindowsProgram(options.install))
+    return Usage("the installer " + Utf8(options.install) +
+                 " is not a Windows program: give --install the path of install.exe");
   for (const std::wstring &kits : options.kits) {
     if (GetFileAttributesW(kits.c_str()) == INVALID_FILE_ATTRIBUTES)
       return Usage("no kit or folder of kits at " + Utf8(kits));
@@ -336,30 +441,46 @@ int wmain(int argc, wchar_t **argv) {
   if (files.empty()) return Usage("no kits in " + Utf8(options.kits.front()));
   if (options.work.empty()) options.work = FreshTempFolder();
   // A work folder the runner makes goes at the end; one given stays, empty.
-  const bool ownWork = GetFileAttributesW(options.work.c_str()) == INVALID_FILE_ATTRIBUTES;
-  if (!EmptyFolder(options.work, ownWork))
-    return Usage("the work folder " + Utf8(options.work) + " is not an empty folder");
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  bool ownWork = false;
+  error = ReadyWork(options, &lock, &ownWork);
+  if (!error.empty()) return Usage(error);
+  const auto release = [&] {
+    CloseHandle(lock);
+    DeleteFileW((options.work + L"\\" + kLockName).c_str());
+    if (ownWork) RemoveTree(options.work);
+  };
   Setting setting;
   setting.system = ReadSystem(options.work);
   setting.installerCodePage = InstallerCodePage(options.install);
   setting.linksWork = LinksWork(options.work);
   setting.errors = SystemErrorTexts();
+  error = OpenOutcomes(options, Describe(setting.system, setting.installerCodePage));
+  if (!error.empty()) {
+    release();
+    return Usage(error);
+  }
+  SetConsoleCtrlHandler(Stop, TRUE);
   int counts[3] = {0, 0, 0};
-  std::string log = "# " + Describe(setting.system, setting.installerCodePage) + "\n";
   for (const std::wstring &file : files) {
+    if (Stopping) break;
     int result;
     try {
-      result = RunKit(file, options, &setting, &log);
+      result = RunKit(file, options, &setting);
     } catch (const std::exception &failure) {  // the runner's own, never a PASS
-      Print("FAIL: " + Utf8(file) + "\n      the runner failed: " + failure.what());
-      result = 1;
+      result = Report(Utf8(file), 1, {std::string("the runner failed: ") + failure.what()});
     }
     ++counts[result];
   }
-  if (ownWork) RemoveTree(options.work);
-  if (!options.outcomes.empty() && !WriteText(options.outcomes, log))
-    Print("cannot write the outcomes to " + Utf8(options.outcomes));
-  Print(std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed, " +
-        std::to_string(counts[2]) + " skipped");
+  release();
+  const std::string count = std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) +
+                            " failed, " + std::to_string(counts[2]) + " skipped";
+  Record("# " + count + (Stopping ? ", then stopped by Ctrl-C\n" : "\n"));
+  if (Outcomes != INVALID_HANDLE_VALUE) CloseHandle(Outcomes);
+  Print(count);
+  if (Stopping) {
+    Print("kit_runner: stopped by Ctrl-C; the outcomes hold the kits that ran");
+    return 2;
+  }
   return counts[1] == 0 ? 0 : 1;
 }

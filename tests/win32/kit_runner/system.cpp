@@ -107,18 +107,32 @@ bool LinksWork(const std::wstring &work) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+namespace {
+
+std::string SystemText(DWORD code) {
+  wchar_t text[kTextSize];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, kTextSize, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+    --length;
+  return Utf8(std::wstring(text, length));
+}
+
+}  // namespace
+
 kits::ErrorTexts SystemErrorTexts() {
   kits::ErrorTexts texts;
   for (const auto &code : kits::ErrorCodes()) {
-    wchar_t text[kTextSize];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code.second, 0, text, kTextSize, nullptr);
-    while (length > 0 &&
-           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
-      --length;
-    if (length > 0) texts[code.second] = Utf8(std::wstring(text, length));
+    const std::string text = SystemText(code.second);
+    if (!text.empty()) texts[code.second] = text;
   }
   return texts;
+}
+
+std::string ErrorText(unsigned long code) {
+  const std::string text = SystemText(code);
+  return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 std::string FromCodePage(const std::string &bytes, unsigned codePage) {
