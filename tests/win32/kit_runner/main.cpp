@@ -9,8 +9,9 @@
 // Under Wine besides: --relay FILE (the relay trace Wine writes, to check
 // the file calls a run makes) and --host-tool PATH (the host's kit_tool, for
 // the kits Windows cannot hold). docs/windows.md tells a vendor how to run
-// it. Exit status: 0 when no kit failed, 1 when one did, 2 on a bad
-// command line, a setup it cannot use (said before any kit), or Ctrl-C.
+// it (README.md beside it in the folder a vendor gets). Exit status: 0
+// when no kit failed, 1 when one did, 2 on a bad command line, a setup it
+// cannot use (said before any kit), or Ctrl-C.
 #include <windows.h>
 
 #include <algorithm>
@@ -113,6 +114,7 @@ bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error
   const std::wstring beside = Folder(ModulePath());
   const wchar_t *const valuedOptions[] = {L"--install", L"--work",  L"--runner",   L"--outcomes",
                                           L"--timeout", L"--relay", L"--host-tool"};
+  bool named = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
@@ -129,6 +131,7 @@ bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error
       options->work = FullPath(argv[++i]);
     } else if (arg == L"--runner") {
       options->runner = Utf8(argv[++i]);
+      named = true;
     } else if (arg == L"--outcomes") {
       options->outcomes = FullPath(argv[++i]);
     } else if (arg == L"--relay") {
@@ -145,6 +148,8 @@ bool ParseOptions(int argc, wchar_t **argv, Options *options, std::string *error
     }
   }
   if (options->install.empty()) options->install = beside + L"\\install.exe";
+  // Under Wine the kits' Wine lines hold, unless the runner is named.
+  if (!named && UnderWine()) options->runner = "wine";
   if (options->kits.empty()) options->kits.push_back(beside + L"\\kits");
   const char *const runners[] = {"windows", "wine", "wine-legacy", "wine-932"};
   if (std::find(std::begin(runners), std::end(runners), options->runner) == std::end(runners))
