@@ -65,6 +65,7 @@ std::vector<OpenFile> fileHandles;
 // changed since they were last flushed.
 std::vector<std::string> volumeRoots;
 std::set<std::string, NameLess> unflushed;
+std::set<std::string, NameLess> lingering;
 // File handles are told from searches, whose handles count from 1.
 constexpr size_t kFileHandleBase = 0x10000;
 std::function<void()> cutHook;
@@ -500,6 +501,7 @@ void Reset(const std::string &newCwd, const std::string &newCommandLine) {
   folderLinks.clear();
   volumeRoots.clear();
   unflushed.clear();
+  lingering.clear();
   memset(calls, 0, sizeof calls);
   memset(failAt, 0, sizeof failAt);
   pauses = 0;
@@ -539,6 +541,8 @@ void AddVolume(const std::string &path) {
   AddDirectory(path);
   volumeRoots.push_back(Absolute(path));
 }
+
+void Linger(const std::string &path) { lingering.insert(Absolute(path)); }
 
 unsigned IdOf(const std::string &path) {
   auto it = files.find(Absolute(path));
@@ -853,6 +857,7 @@ extern "C" DWORD GetFileAttributesA(LPCSTR name) {
   const std::string path = Resolve(name);
   if (!Fits(path)) return INVALID_FILE_ATTRIBUTES;
   auto it = files.find(path);
+  if (it == files.end() && lingering.count(path)) return FILE_ATTRIBUTE_ARCHIVE;
   if (it == files.end()) {
     FailMissing(path);
     return INVALID_FILE_ATTRIBUTES;

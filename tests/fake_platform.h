@@ -155,6 +155,10 @@ void AddVolume(const std::string &path);
 // file deleted meanwhile takes nothing.
 void Rewrite(unsigned id, const std::string &content);
 unsigned IdOf(const std::string &path);
+// A name another computer removed that a look at its attributes still
+// finds, as a network share's cache of names gives it for a while; every
+// other call finds nothing there.
+void Linger(const std::string &path);
 // Makes `path` a link to the folder `target`: every path under it names the
 // same entry under `target`, as a junction or a bind mount does.
 void AddFolderLink(const std::string &path, const std::string &target);

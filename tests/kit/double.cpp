@@ -141,6 +141,7 @@ bool SetActions(const Kit &kit, const StartIds *ids, OthersDoing *done, std::str
             bool acted = fake::Files().count(path) != 0;
             if (action->kind == Action::kRemove) {
               fake::Files().erase(path);
+              if (action->lingering) fake::Linger(path);
               (*done)[path] = std::nullopt;
             } else if (action->kind == Action::kWrite) {
               const unsigned id = ids->count(path) ? ids->at(path) : 0;

@@ -198,9 +198,11 @@ bool KitLine(const std::vector<std::string> &w, Kit *kit) {
     action.nth = std::stoi(w[2]);
     const std::vector<std::string> doing(w.begin() + 3, w.end());
     std::vector<Entry> entries;
-    if (doing[0] == "remove" && doing.size() == 2) {
+    if (doing[0] == "remove" &&
+        (doing.size() == 2 || (doing.size() == 3 && doing[2] == "lingering"))) {
       action.kind = Action::kRemove;
       action.entry.path = doing[1];
+      action.lingering = doing.size() == 3;
     } else if (doing[0] == "write" && doing.size() == 3) {
       action.kind = Action::kWrite;
       action.entry.path = doing[1];

@@ -62,7 +62,8 @@ struct Fail {
 
 // Another process's doing on the double, just before the Nth call of
 // `op`: `at OP N: LINE` lays out an entry (over a unit: saves a new one
-// under its name), `at OP N: remove PATH` removes one, `at OP N: write
+// under its name), `at OP N: remove PATH [lingering]` removes one (which
+// a look at its name still finds, where lingering), `at OP N: write
 // PATH CONTENT` writes CONTENT into the file PATH named when the run began,
 // wherever it is now, and `at OP N: hold PATH [share-delete] [MS]` opens a
 // file, sharing its reading and writing (and its deletion), for MS
@@ -73,7 +74,8 @@ struct Action {
   Entry entry;
   enum { kLay, kRemove, kWrite, kHold } kind = kLay;
   bool shareDelete = false;
-  unsigned holdMs = 0;  // 0: for good
+  unsigned holdMs = 0;     // 0: for good
+  bool lingering = false;  // a removed name a look still finds, as a share's cache does
 };
 
 struct Kit {
