@@ -16,15 +16,9 @@
 
 namespace kits {
 
-const char kStagingStandIn[] = "~kalvo-STAGING";
-
 namespace {
 
-// Every laid-out file is this old, so that a copy that loses its
-// last-write time shows; one marked newer is from the future.
-constexpr time_t kLaidOutTime = 1614834367;  // 2021-03-04 05:06:07 UTC
-constexpr time_t kNewerTime = 2051222400;    // 2035-01-01
-constexpr int kClearFolders = 64;            // open at once while a tree is removed
+constexpr int kClearFolders = 64;  // open at once while a tree is removed
 
 bool Refuse(std::string *error, const std::string &what) {
   *error = what;
@@ -34,13 +28,6 @@ bool Refuse(std::string *error, const std::string &what) {
 std::string ParentOf(const std::string &path) { return path.substr(0, path.rfind('/')); }
 
 // The kit's folder: root/<folder>, or a path of exactly folderLength bytes.
-std::string KitDirUnder(const Kit &kit, const std::string &root) {
-  if (kit.folderLength == 0) return root + "/" + kit.folder;
-  std::string path = root;
-  while (kit.folderLength - static_cast<int>(path.size()) > 201)
-    path += "/" + std::string(200, 'd');
-  return path + "/" + std::string(kit.folderLength - path.size() - 1, 'k');
-}
 
 // A kit's path as a path on disk: "../" steps out of the kit's folder.
 std::string OnDisk(const std::string &kitDir, std::string path) {
@@ -49,7 +36,7 @@ std::string OnDisk(const std::string &kitDir, std::string path) {
     base = ParentOf(base);
     path = path.substr(3);
   }
-  return base + "/" + StagingName(path, "STAGING");
+  return base + "/" + StagingName(path, kStandInId);
 }
 
 bool MakeFolders(const std::string &path) {
@@ -115,7 +102,7 @@ void Walk(const std::string &root, const std::string &relative, Snapshot *snapsh
 
 bool LayOnDisk(const Kit &kit, size_t phase, const std::string &root, std::string *kitDir,
                std::string *error) {
-  *kitDir = KitDirUnder(kit, root);
+  *kitDir = KitFolderUnder(kit, root, '/');
   if (phase == 0 && !MakeFolders(*kitDir)) return Refuse(error, "cannot make " + *kitDir);
   // A folder on a disk of its own: a small memory file system (root only).
   for (const std::string &folder : kit.mounts) {

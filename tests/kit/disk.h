@@ -10,10 +10,6 @@
 
 namespace kits {
 
-// What stands in laid-out staging names for the process id; the runner
-// renames such entries to the names of the process it starts.
-extern const char kStagingStandIn[];
-
 // Lays out phase `phase` of `kit` under the folder `root`, which holds the
 // kit's folder (made on the first phase, with a file system of its own
 // mounted on each of the kit's mounts, which the caller unmounts); sets

@@ -339,6 +339,20 @@ std::uint32_t ErrorCode(const std::string &name) {
   return static_cast<std::uint32_t>(std::stoul(name));
 }
 
+std::string KitFolderUnder(const Kit &kit, const std::string &root, char separator) {
+  constexpr size_t kFolderNameLength = 200;
+  std::string folder = kit.folder;
+  for (char &c : folder)
+    if (c == '/') c = separator;
+  if (kit.folderLength == 0) return root + separator + folder;
+  const size_t length = static_cast<size_t>(kit.folderLength);
+  std::string path = root;
+  while (path.size() + kFolderNameLength + 1 < length)
+    path += separator + std::string(kFolderNameLength, 'd');
+  if (path.size() + 1 >= length) return "";
+  return path + separator + std::string(length - path.size() - 1, 'k');
+}
+
 std::string StagingName(std::string path, const std::string &id) {
   const size_t open = path.find("{staging");
   if (open == std::string::npos) return path;

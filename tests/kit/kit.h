@@ -127,4 +127,21 @@ std::string ContentOf(const std::string &written);
 // process `id`: ~kalvo-<id>.tmp and ~kalvo-<id>-N.tmp.
 std::string StagingName(std::string path, const std::string &id);
 
+// What stands in a laid-out staging name for the process id: a runner
+// renames such entries to the names of the process it starts.
+constexpr char kStagingStandIn[] = "~kalvo-STAGING";
+constexpr char kStandInId[] = "STAGING";
+
+// Every laid-out file is this old, in seconds since 1970, so that a copy
+// that loses its last-write time shows; one marked newer is from the
+// future.
+constexpr long long kLaidOutTime = 1614834367;  // 2021-03-04 05:06:07 UTC
+constexpr long long kNewerTime = 2051222400;    // 2035-01-01
+
+// The kit's folder under `root`, the folder that holds it, `separator`
+// between names: root/<folder>, or a path of exactly the kit's
+// folder-length bytes, made of folders of 200 bytes and the kit's own.
+// Empty where that would be shorter than `root`.
+std::string KitFolderUnder(const Kit &kit, const std::string &root, char separator);
+
 }  // namespace kits

@@ -8,17 +8,10 @@
 
 namespace runner {
 
-const char kStandIn[] = "~kalvo-STAGING";
-
 namespace {
 
-// Every laid-out file is this old, so that a copy that loses its last-write
-// time shows; one marked newer is from the future. Seconds since 1970.
-constexpr long long kLaidOutTime = 1614834367;  // 2021-03-04 05:06:07 UTC
-constexpr long long kNewerTime = 2051222400;    // 2035-01-01
 constexpr long long kUnixEpochTicks = 116444736000000000LL;
 constexpr long long kTicksPerSecond = 10000000LL;
-constexpr size_t kFolderNameLength = 200;  // of the folders a long kit path is made of
 constexpr DWORD kReparseBufferSize = 16 * 1024;
 constexpr DWORD kWriteChunk = 1 << 20;
 constexpr int kRemoveTries = 20;
@@ -53,7 +46,7 @@ std::wstring OnDisk(const std::wstring &kitFolder, std::string path) {
     base = ParentOf(base);
     path = path.substr(3);
   }
-  return base + L"\\" + Backslashed(kits::StagingName(path, "STAGING"));
+  return base + L"\\" + Backslashed(kits::StagingName(path, kits::kStandInId));
 }
 
 bool MakeFolders(const std::wstring &path) {
@@ -79,7 +72,7 @@ bool WriteWhole(const std::wstring &path, const kits::Entry &entry) {
     written = WriteFile(file, bytes.data() + at, chunk, &done, nullptr) && done > 0;
     at += done;
   }
-  const FILETIME when = FileTimeOf(entry.newer ? kNewerTime : kLaidOutTime);
+  const FILETIME when = FileTimeOf(entry.newer ? kits::kNewerTime : kits::kLaidOutTime);
   written = written && SetFileTime(file, nullptr, nullptr, &when);
   written = CloseHandle(file) && written;
   const DWORD attributes = (entry.readOnly ? FILE_ATTRIBUTE_READONLY : 0) | entry.attributes;
@@ -205,16 +198,6 @@ std::string NeedsAnotherSystem(const kits::Kit &kit) {
   return "";
 }
 
-std::wstring KitFolderUnder(const kits::Kit &kit, const std::wstring &root) {
-  if (kit.folderLength == 0) return root + L"\\" + Backslashed(kit.folder);
-  const size_t length = static_cast<size_t>(kit.folderLength);
-  std::wstring path = root;
-  while (path.size() + kFolderNameLength + 1 < length)
-    path += L"\\" + std::wstring(kFolderNameLength, L'd');
-  if (path.size() + 1 >= length) return L"";
-  return path + L"\\" + std::wstring(length - path.size() - 1, L'k');
-}
-
 bool LayOut(const kits::Kit &kit, size_t phase, const std::wstring &kitFolder, std::string *error) {
   if (phase == 0 && !MakeFolders(kitFolder)) return *error = "cannot make the kit's folder", false;
   for (const kits::Entry &entry : kit.phases[phase].entries) {
@@ -251,8 +234,8 @@ std::vector<std::wstring> StandIns(const std::wstring &kitFolder) {
   for (const std::wstring &folder : {kitFolder, kitFolder + L"\\LIB"}) {
     WIN32_FIND_DATAW entry;
     const HANDLE search =
-        FindFirstFileExW(Extended(folder + L"\\" + Wide(kStandIn) + L"*").c_str(), FindExInfoBasic,
-                         &entry, FindExSearchNameMatch, nullptr, 0);
+        FindFirstFileExW(Extended(folder + L"\\" + Wide(kits::kStagingStandIn) + L"*").c_str(),
+                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) continue;
     do found.push_back(folder + L"\\" + entry.cFileName);
     while (FindNextFileW(search, &entry));

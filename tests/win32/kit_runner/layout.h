@@ -15,15 +15,9 @@ namespace runner {
 // Windows path can hold.
 std::string NeedsAnotherSystem(const kits::Kit &kit);
 
-// The kit's folder under `root`, the folder that holds it: root\<folder>,
-// or a path of exactly the kit's folder-length characters. Empty when that
-// is shorter than `root`.
-std::wstring KitFolderUnder(const kits::Kit &kit, const std::wstring &root);
-
 // Lays out run `phase` of the kit in `kitFolder` (made for the first),
-// entries under staging names with kStandIn for the process id. False with
-// *error when something cannot be laid out.
-extern const char kStandIn[];
+// entries under staging names with kits::kStagingStandIn for the process
+// id. False with *error when something cannot be laid out.
 bool LayOut(const kits::Kit &kit, size_t phase, const std::wstring &kitFolder, std::string *error);
 
 // The entries laid out under staging names, in the kit's folder and its LIB,

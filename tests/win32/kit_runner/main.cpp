@@ -219,7 +219,8 @@ struct KitRun {
 // the host renames the kits it laid out.
 bool Plant(const KitRun &k, const std::vector<std::wstring> &standIns, DWORD processId, bool back,
            const Options &options) {
-  const std::wstring from = Wide(kStandIn), to = L"~kalvo-" + std::to_wstring(processId);
+  const std::wstring from = Wide(kits::kStagingStandIn),
+                     to = L"~kalvo-" + std::to_wstring(processId);
   bool all = true;
   for (const std::wstring &path : standIns) {
     const size_t at = path.rfind(from);
@@ -345,7 +346,7 @@ int RunKit(const std::wstring &file, const Options &options, Setting *setting) {
       GetFileAttributesW(Folder(WindowsTemp()).c_str()) == INVALID_FILE_ATTRIBUTES)
     why = "no Temp folder in the Windows folder";
   k.root = (kit.inWindowsTemp ? WindowsTemp() : options.work) + L"\\" + Wide(kit.name);
-  k.kitFolder = KitFolderUnder(kit, k.root);
+  k.kitFolder = Wide(kits::KitFolderUnder(kit, Utf8(k.root), '\\'));
   if (why.empty() && k.kitFolder.empty())
     why = "its folder would be shorter than the work folder's path";
   if (!why.empty()) return Report(kit.name, 2, {why});
