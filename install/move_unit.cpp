@@ -34,10 +34,8 @@ bool OtherDisk;
 // version is then left, and the box says to clear the attribute.
 MoveResult KeepWritable(const WIN32_FIND_DATAA &found) {
   if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return Moved();
-  const DWORD writable = found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
   Step step;
-  while (!SetFileAttributesA(TargetPath, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL) &&
-         RetryAfter(GetLastError(), &step))
+  while (!MakeWritable(TargetPath, found.dwFileAttributes) && RetryAfter(GetLastError(), &step))
     continue;
   return Moved();
 }

@@ -13,14 +13,6 @@ namespace {
 // How often a unit that changed during its copy is copied again.
 constexpr int kCopyTries = 3;
 
-// A copy takes the source's attributes, which the search record gives. One
-// that stayed read-only would refuse to be replaced by the next version of
-// its unit.
-bool MakeWritable(const char *path, DWORD sourceAttributes) {
-  const DWORD writable = sourceAttributes & ~FILE_ATTRIBUTE_READONLY;
-  return SetFileAttributesA(path, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL) != FALSE;
-}
-
 // Whether the unit can be opened for reading: a copy refused with access
 // denied was refused the unit (a pipe, a file only others may read) or its
 // copy.

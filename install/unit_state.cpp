@@ -44,6 +44,11 @@ bool ReadUnitState(const char *name, UnitState *state, DWORD *code) {
   return true;
 }
 
+bool MakeWritable(const char *path, DWORD listed) {
+  const DWORD writable = listed & ~FILE_ATTRIBUTE_READONLY;
+  return SetFileAttributesA(path, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL) != FALSE;
+}
+
 bool SameState(const UnitState &a, const UnitState &b) {
   return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
          a.size == b.size && a.lastWrite == b.lastWrite && a.lastChange == b.lastChange;

@@ -29,3 +29,9 @@ struct UnitState {
 bool ReadUnitState(const char *name, UnitState *state, DWORD *code);
 
 bool SameState(const UnitState &a, const UnitState &b);
+
+// Makes the file at `path`, a unit or its copy in LIB, writable, keeping
+// its other attributes as the search listed them (`listed`): one that
+// stayed read-only would refuse to be replaced by the next version of its
+// unit.
+bool MakeWritable(const char *path, DWORD listed);
