@@ -56,8 +56,9 @@ set_target_properties(kalvo_install_ansi PROPERTIES OUTPUT_NAME install
 add_custom_command(TARGET kalvo_install POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E sha256sum $<TARGET_FILE:kalvo_install>)
 
-# The kit runner: the test kits on Windows itself, with the real installer
-# (tests/win32/kit_runner/), judged by the kits' one verdict. A console
+# The kit runner (tests/kit/runner.h) over its Windows layer
+# (tests/win32/kit_runner/): the test kits with the real installer, on
+# Windows itself and under Wine. A console
 # program, linked statically, so that it runs on a bare Windows 7 SP1 and
 # later; the kits go beside it, in build/win32/kits.
 add_executable(kit_runner
@@ -65,7 +66,7 @@ add_executable(kit_runner
   tests/win32/kit_runner/installer.cpp tests/win32/kit_runner/layout.cpp
   tests/win32/kit_runner/system.cpp tests/win32/kit_runner/text.cpp
   tests/win32/kit_runner/wine.cpp tests/win32/kit_runner/fold.cpp
-  tests/kit/kit.cpp tests/kit/verdict.cpp tests/kit/snapshot_file.cpp
+  tests/kit/runner.cpp tests/kit/kit.cpp tests/kit/verdict.cpp tests/kit/snapshot_file.cpp
   install/texts.cpp install/text_keys.cpp)
 target_include_directories(kit_runner PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kit_runner PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)

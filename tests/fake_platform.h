@@ -73,6 +73,12 @@ struct NameLess {
 };
 using Tree = std::map<std::string, Node, NameLess>;
 
+// UTF-8 as UTF-16, a stray byte standing for itself, and back; a code
+// point of UTF-8 text at i, moving past it.
+std::u16string ToWide(const std::string &text);
+std::string FromWide(const char16_t *wide);
+char32_t NextPoint(const std::string &text, size_t &i);
+
 // A code unit as Windows folds it to compare names: its simple uppercase,
 // where that uppercase lowercases back to it (so not ı, ſ, ǅ or ς), as
 // Wine's RtlUpcaseUnicodeChar does; glibc's C.UTF-8 gives the mappings.

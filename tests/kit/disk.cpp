@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,8 @@ bool ClearDisk(const std::string &root) {
     if (point.rfind(resolved + "/", 0) == 0) under.push_back(point);
   std::sort(under.rbegin(), under.rend());
   for (const std::string &point : under) umount2(point.c_str(), MNT_DETACH);
+  struct stat st;
+  if (lstat(root.c_str(), &st) != 0) return errno == ENOENT;
   const auto remove = [](const char *path, const struct stat *, int, struct FTW *) {
     return ::remove(path);
   };

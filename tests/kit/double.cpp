@@ -1,5 +1,6 @@
 #include "tests/kit/double.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -308,6 +309,18 @@ ErrorTexts DoubleErrorTexts() {
     if (!text.empty()) texts[code.second] = text;
   }
   return texts;
+}
+
+std::string DoubleLacks(const Kit &kit) {
+  // Its links are junctions, to folders; its paths are Windows', its files
+  // in memory.
+  const char *const lacks[] = {"file-links", "hard-links", "backslash-names", "linux-files",
+                               "many-units"};
+  if (!kit.WrittenFor("double")) return "no outcome written for the double";
+  for (const std::string &need : NeedsOf(kit))
+    if (std::find(std::begin(lacks), std::end(lacks), need) != std::end(lacks))
+      return NeedText(need);
+  return "";
 }
 
 std::vector<std::string> RunOnDouble(const Kit &kit, std::vector<std::string> *outcome, int *cuts) {

@@ -9,6 +9,9 @@
 
 namespace kits {
 
+// The need of the kit that the double lacks, in words, or "".
+std::string DoubleLacks(const Kit &kit);
+
 // The double's kit folder as the snapshots name it.
 std::string DoubleKitFolder(const Kit &kit);
 

@@ -13,7 +13,28 @@ namespace kits {
 
 namespace {
 
-const char *const kDefaultRunners[] = {"double", "host", "wine"};
+// The needs a kit can have, and what each is in words.
+const std::pair<const char *, const char *> kNeeds[] = {
+    {"faults", "a call made to fail, which only the double does"},
+    {"other-programs", "another program's doing, which only the double plays"},
+    {"holds", "another program holding a file"},
+    {"listed-links", "links listed as links (Wine lists one as what it points at)"},
+    {"volume-modes", "a volume that refuses every write, which only the double has"},
+    {"mounts", "a folder on a disk of its own"},
+    {"links", "symbolic links"},
+    {"file-links", "symbolic links to files"},
+    {"hard-links", "hard links"},
+    {"fifos", "a named pipe"},
+    {"case-sensitive", "a folder that tells names apart by case"},
+    {"backslash-names", "names holding a backslash, which Windows takes for a folder's end"},
+    {"long-paths", "paths past 259 characters, with Windows' long-path policy"},
+    {"windows-temp", "a kit in the Windows folder's Temp"},
+    {"windows-folder", "a kit in a folder of Windows' own, which only the double lays out"},
+    {"short-names", "short names made as Windows makes them, which only the double does"},
+    {"linux-files", "a link to a file of Linux's own"},
+    {"many-units", "thousands of units or hundreds of MiB, which a real disk holds"},
+    {"fixed-process-id", "a process id of a known length, as the double's 4242"},
+};
 
 // Splits a line into words: blanks separate them; a word in double quotes
 // may hold blanks and the escapes \" \\ \n \t \xNN.
@@ -163,9 +184,13 @@ bool KitLine(const std::vector<std::string> &w, Kit *kit) {
     // "on wine,host: <expectation>" holds for those runners only.
     const std::vector<std::string> expectation(w.begin() + 2, w.end());
     for (const std::string &runner : Split(w[1].substr(0, w[1].size() - 1), ','))
-      ok = ok && kit->RunsOn(runner) && ExpectLine(expectation, &phase.byRunner[runner]);
-  } else if (verb == "runners") {
-    kit->runners.assign(w.begin() + 1, w.end());
+      ok = ok && std::count(std::begin(kRunners), std::end(kRunners), runner) == 1 &&
+           ExpectLine(expectation, &phase.byRunner[runner]);
+  } else if (verb == "needs") {
+    for (size_t i = 1; i < w.size(); ++i)
+      ok = ok && std::any_of(std::begin(kNeeds), std::end(kNeeds),
+                             [&w, i](const auto &need) { return w[i] == need.first; });
+    kit->needs.insert(kit->needs.end(), w.begin() + 1, w.end());
   } else if (verb == "then") {
     kit->phases.emplace_back();
   } else if (verb == "program" && w.size() == 2) {
@@ -237,18 +262,68 @@ bool KitLine(const std::vector<std::string> &w, Kit *kit) {
 
 }  // namespace
 
-bool Kit::RunsOn(const std::string &runner) const {
-  const auto named = [this](const std::string &name) {
-    return std::find(runners.begin(), runners.end(), name) != runners.end();
+const char *const kRunners[6] = {"double", "host", "wine", "wine-legacy", "wine-932", "windows"};
+
+std::vector<std::string> NeedsOf(const Kit &kit) {
+  std::vector<std::string> needs = kit.needs;
+  const auto need = [&needs](bool needed, const char *name) {
+    if (needed && std::find(needs.begin(), needs.end(), name) == needs.end()) needs.push_back(name);
   };
-  // Windows runs what any of Wine's lanes runs: its code page decides.
-  return named(runner) ||
-         (runner == "windows" && (named("wine") || named("wine-legacy") || named("wine-932")));
+  need(!kit.fails.empty(), "faults");
+  // A runner's holder plays one program that holds a file for a moment
+  // without sharing its deletion; a hold that shares it refuses no rename.
+  int holders = 0;
+  for (const Action &action : kit.actions) {
+    const bool held = action.kind == Action::kHold && !action.shareDelete;
+    holders += held;
+    need(action.kind == Action::kHold, "holds");
+    need(action.kind != Action::kHold || (held && (holders > 1 || action.holdMs == 0)),
+         "other-programs");
+  }
+  need(!kit.volume.empty(), "volume-modes");
+  need(!kit.mounts.empty(), "mounts");
+  need(kit.caseSensitive, "case-sensitive");
+  need(kit.longPaths, "long-paths");
+  need(kit.inWindowsTemp, "windows-temp");
+  for (const Phase &phase : kit.phases)
+    for (const Entry &entry : phase.entries) {
+      need(entry.kind == kLink, "links");
+      need(entry.kind == kLink && entry.content.rfind('/', 0) == 0, "linux-files");
+      need(entry.kind == kHardLink, "hard-links");
+      need(entry.kind == kFifo, "fifos");
+      need(entry.path.find('\\') != std::string::npos, "backslash-names");
+    }
+  return needs;
+}
+
+std::string ResultLine(const std::string &name, Result result, const std::string &why) {
+  const char *const words[] = {"PASS", "FAIL", "UNSUPPORTED"};
+  return std::string(words[result]) + ": " + name + (why.empty() ? "" : " (" + why + ")");
+}
+
+std::string CountLine(const int counts[3]) {
+  return std::to_string(counts[kPassed]) + " passed, " + std::to_string(counts[kFailed]) +
+         " failed, " + std::to_string(counts[kUnsupported]) + " unsupported";
+}
+
+std::string NeedText(const std::string &need) {
+  for (const auto &known : kNeeds)
+    if (need == known.first) return known.second;
+  return need;
+}
+
+bool Kit::WrittenFor(const std::string &runner) const {
+  for (size_t phase = 0; phase < phases.size(); ++phase)
+    if (ExpectedOn(phase, runner).outcome.empty()) return false;
+  return true;
 }
 
 Expect Kit::ExpectedOn(size_t phase, const std::string &runner) const {
   Expect expect = phases[phase].common;
   auto own = phases[phase].byRunner.find(runner);
+  // Wine's lanes in other code pages are Wine where they say nothing of their own.
+  if (own == phases[phase].byRunner.end() && runner.rfind("wine-", 0) == 0)
+    own = phases[phase].byRunner.find("wine");
   if (own == phases[phase].byRunner.end()) return expect;
   if (!own->second.outcome.empty()) expect.outcome = own->second.outcome;
   if (!own->second.caption.empty()) expect.caption = own->second.caption;
@@ -288,10 +363,10 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::string *error) {
   std::istringstream in(text);
   const size_t slash = path.find_last_of("/\\");
+  kit->path = path;
   kit->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   kit->name = kit->name.substr(0, kit->name.rfind(".kit"));
   kit->phases.assign(1, {});
-  kit->runners.assign(std::begin(kDefaultRunners), std::end(kDefaultRunners));
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
@@ -315,12 +390,12 @@ bool ParseKit(const std::string &path, const std::string &text, Kit *kit, std::s
     }
     if (!ok) return *error = where + "cannot read: " + line, false;
   }
-  // Every run of the kit has an outcome written for every runner.
+  // Every run of the kit has an outcome written, for every runner or some.
   for (size_t phase = 0; phase < kit->phases.size(); ++phase)
-    for (const std::string &runner : kit->runners)
-      if (kit->ExpectedOn(phase, runner).outcome.empty())
-        return *error = path + ": no outcome of run " + std::to_string(phase + 1) + " on " + runner,
-               false;
+    if (std::none_of(std::begin(kRunners), std::end(kRunners), [kit, phase](const char *runner) {
+          return !kit->ExpectedOn(phase, runner).outcome.empty();
+        }))
+      return *error = path + ": no outcome of run " + std::to_string(phase + 1), false;
   return true;
 }
 

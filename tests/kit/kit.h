@@ -14,9 +14,16 @@ namespace kits {
 
 // The runners: "double", "host", "wine", and "wine-legacy" and "wine-932"
 // (install.exe under Wine in code pages 1252 and 932), and "windows" (on
-// Windows itself). A kit runs on those its `runners` line names, by default
-// on the double, the host build and install.exe under Wine in UTF-8, and on
-// Windows wherever it runs under Wine.
+// Windows itself). A runner runs every kit whose needs it meets, and says
+// UNSUPPORTED with the need it lacks of the others; `on NAME:` lines say
+// where a runner's outcome differs.
+extern const char *const kRunners[6];
+
+// How every runner words a kit's result: "PASS: <kit>", "FAIL: <kit>" and
+// its problems indented below, "UNSUPPORTED: <kit> (<why>)"; then a count.
+enum Result { kPassed, kFailed, kUnsupported };
+std::string ResultLine(const std::string &name, Result result, const std::string &why = "");
+std::string CountLine(const int counts[3]);
 
 enum EntryKind { kFile, kDirectory, kLink, kHardLink, kFifo };
 
@@ -79,9 +86,10 @@ struct Action {
 };
 
 struct Kit {
+  std::string path;   // the file's, as given
   std::string name;   // the file's name without .kit
   std::string about;  // its opening comment
-  std::vector<std::string> runners;
+  std::vector<std::string> needs;  // as its `needs` line names them
   std::vector<Phase> phases;
   std::string folder = "kit";
   std::string program = "install.exe";  // the name the installer is started under
@@ -97,10 +105,19 @@ struct Kit {
   std::vector<Fail> fails;       // the double only
   std::vector<Action> actions;   // the double only
 
-  bool RunsOn(const std::string &runner) const;
+  // Whether an outcome is written for `runner`, for every run: where the
+  // platforms differ, a kit may say only some.
+  bool WrittenFor(const std::string &runner) const;
   // What `runner` must see after run `phase`.
   Expect ExpectedOn(size_t phase, const std::string &runner) const;
 };
+
+// What a kit needs that some runner lacks: what its `needs` line names,
+// and what it lays out or plays that needs it (a call made to fail,
+// another program, a link, a mount, ...). The runners say which they meet.
+std::vector<std::string> NeedsOf(const Kit &kit);
+// A need in words, for a runner's UNSUPPORTED line.
+std::string NeedText(const std::string &need);
 
 // Reads a kit file; on a malformed one, returns false with *error set.
 bool ReadKit(const std::string &path, Kit *kit, std::string *error);

@@ -6,19 +6,22 @@
 //                                         at every instant that could matter
 //   kit_tool outcome KIT                  the double's outcome of each run of a kit,
 //                                         as the kit writes it
-//   kit_tool list RUNNER KIT...           the kits that run on RUNNER
 //   kit_tool lay KIT PHASE ROOT           lays a phase out on disk; prints shell settings
 //   kit_tool snap ROOT FILE               records every entry under ROOT
 //   kit_tool clear ROOT                   removes ROOT and all under it, links as links
+//                                         (the three for kit_runner.exe under Wine, for
+//                                         the kits Windows cannot hold, and the crash trials)
 //   kit_tool judge KIT PHASE RUNNER ROOT KIT_FOLDER BEFORE RESULT ERRORS
-//                                         judges a run on disk (see tests/kits/run.sh)
+//                                         judges a run on disk (see tests/crash_trials.sh)
 //   kit_tool error-codes                  the error codes kits name, for ERRORS
 //   kit_tool tables fold|program-fold|ansi CP|exact CP|bytes CP|pairs CP|devices NAME...
 //                   |short NAME...
 //                                         the double's answers to the questions
 //                                         tests/win32/platform_probe.c asks Wine,
 //                                         in the same form
-// Each run prints "ok" or "FAIL" and its problems; the last line counts them.
+// Each kit gets a line, PASS, FAIL with its problems, or UNSUPPORTED with the
+// need the double lacks, as every kit runner prints them; the last line
+// counts them.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -149,16 +152,18 @@ bool Load(const std::string &path, Kit *kit) {
   return false;
 }
 
-// Prints a kit's verdict; returns whether it passed.
-bool Report(const std::string &runner, const Kit &kit, const std::vector<std::string> &problems) {
-  std::cout << (problems.empty() ? "ok    " : "FAIL  ") << runner << " " << kit.name << "\n";
+// Prints a kit's line and counts it.
+void Report(const Kit &kit, const std::vector<std::string> &problems, int counts[3],
+            const std::string &why = "") {
+  const Result result = !why.empty() ? kUnsupported : problems.empty() ? kPassed : kFailed;
+  std::cout << ResultLine(kit.name, result, why) << "\n";
   for (const std::string &problem : problems) std::cout << "      " << problem << "\n";
-  return problems.empty();
+  ++counts[result];
 }
 
-int Summary(const char *what, int passed, int failed) {
-  std::cout << what << ": " << passed << " passed, " << failed << " failed\n";
-  return failed == 0 ? 0 : 1;
+int Summary(const char *what, const int counts[3]) {
+  std::cout << what << ": " << CountLine(counts) << "\n";
+  return counts[kFailed] == 0 ? 0 : 1;
 }
 
 std::string Quoted(const std::string &word) {
@@ -223,56 +228,56 @@ ErrorTexts ReadErrors(const std::string &path) {
 }
 
 int Double(int argc, char **argv) {
-  int passed = 0, failed = 0;
+  int counts[3] = {0, 0, 0};
   for (const std::string &file : KitArguments(argc, argv, 2)) {
     Kit kit;
     if (!Load(file, &kit)) return 2;
-    if (!kit.RunsOn("double")) continue;
-    (Report("double", kit, RunOnDouble(kit)) ? passed : failed)++;
+    const std::string lacks = DoubleLacks(kit);
+    Report(kit, lacks.empty() ? RunOnDouble(kit) : std::vector<std::string>(), counts, lacks);
   }
-  return Summary("kits on the double", passed, failed);
+  return Summary("kits on the double", counts);
 }
 
 int Cuts(int argc, char **argv) {
-  int passed = 0, failed = 0, cuts = 0;
+  int counts[3] = {0, 0, 0}, cuts = 0;
   for (const std::string &file : KitArguments(argc, argv, 2)) {
     Kit kit;
     if (!Load(file, &kit)) return 2;
-    if (!kit.RunsOn("double")) continue;
     // A disk that keeps what it said it deleted can hold more copies at a
     // cut than the one being made.
-    if (std::any_of(kit.fails.begin(), kit.fails.end(),
-                    [](const Fail &f) { return f.error == kDishonestCall; })) {
-      std::cout << "skip  cuts " << kit.name << ": its disk keeps what it deletes\n";
-      continue;
-    }
-    (Report("cuts", kit, RunOnDouble(kit, nullptr, &cuts)) ? passed : failed)++;
+    std::string lacks = DoubleLacks(kit);
+    if (lacks.empty() && std::any_of(kit.fails.begin(), kit.fails.end(), [](const Fail &f) {
+          return f.error == kDishonestCall;
+        }))
+      lacks = "its disk keeps what it deletes";
+    Report(kit, lacks.empty() ? RunOnDouble(kit, nullptr, &cuts) : std::vector<std::string>(),
+           counts, lacks);
   }
   std::cout << "power cuts: " << cuts << ", each judged by what the disk holds\n";
-  return Summary("kits cut by power cuts", passed, failed);
+  return Summary("kits cut by power cuts", counts);
 }
 
 int Faults(int argc, char **argv) {
-  int passed = 0, failed = 0, runs = 0;
+  int counts[3] = {0, 0, 0}, runs = 0;
   std::vector<bool> called(fake::kOpCount, false);
   for (const std::string &file : KitArguments(argc, argv, 2)) {
     Kit kit;
     if (!Load(file, &kit)) return 2;
-    if (!kit.RunsOn("double")) continue;
     const int before = runs;
-    const auto problems = RunFaultMatrix(kit, &runs, &called);
-    if (runs == before)
-      std::cout << "skip  faults " << kit.name << ": a case of its own, or too large\n";
-    else
-      (Report("faults", kit, problems) ? passed : failed)++;
+    std::string lacks = DoubleLacks(kit);
+    const auto problems =
+        lacks.empty() ? RunFaultMatrix(kit, &runs, &called) : std::vector<std::string>();
+    if (lacks.empty() && runs == before) lacks = "a case of its own, or too large";
+    Report(kit, problems, counts, lacks);
   }
   for (int op = 0; op < fake::kOpCount; ++op)
     if (!called[op]) {
-      std::cout << "FAIL  no kit of the fault matrix calls " << fake::kOpNames[op] << "\n";
-      ++failed;
+      std::cout << ResultLine("the fault matrix", kFailed) << "\n      no kit calls "
+                << fake::kOpNames[op] << "\n";
+      ++counts[kFailed];
     }
   std::cout << "fault matrix: " << runs << " runs, each with one failing call\n";
-  return Summary("fault matrix kits", passed, failed);
+  return Summary("fault matrix kits", counts);
 }
 
 int Lay(char **argv) {
@@ -326,14 +331,6 @@ int main(int argc, char **argv) {
     std::vector<std::string> outcome;
     RunOnDouble(kit, &outcome);
     for (const std::string &line : outcome) std::cout << line << "\n";
-    return 0;
-  }
-  if (verb == "list" && argc >= 3) {
-    for (const std::string &file : KitArguments(argc, argv, 3)) {
-      Kit kit;
-      if (!Load(file, &kit)) return 2;
-      if (kit.RunsOn(argv[2])) std::cout << file << "\n";
-    }
     return 0;
   }
   if (verb == "lay" && argc == 5) return Lay(argv);

@@ -29,7 +29,13 @@ source "$HERE/../e2e/runner_win32.sh"
 runner_start || exit 1
 SCRATCH="$(mktemp -d /tmp/kalvo-kits-XXXXXX)"
 trap 'runner_stop; rm -rf "$SCRATCH"' EXIT
-[ "$#" -gt 0 ] || set -- "$HERE/../kits"
+# Every kit in UTF-8; in the other code pages, the kits written for them.
+KITS="$HERE/../kits"
+case "$RUNNER:$#" in
+  wine:0) set -- "$KITS" ;;
+  wine-legacy:0) set -- "$KITS/basic_move.kit" $(grep -l '^code-page 1252$' "$KITS"/*.kit) ;;
+  wine-932:0) set -- "$KITS/basic_move.kit" $(grep -l '^code-page 932$' "$KITS"/*.kit) ;;
+esac
 kits=()
 for kit in "$@"; do kits+=("Z:$(realpath "$kit")"); done
 # The installer beside the runner, and a work folder under %TEMP%, are the
@@ -50,7 +56,7 @@ done
 # Every kit given has its line and its verdict written, after a line on the
 # system and one on the installer.
 ran="$(grep -c -e '^PASS: ' -e '^FAIL: ' -e '^UNSUPPORTED: ' "$SCRATCH/printed")"
-written="$(grep -c -e '^# kit .*: PASS$' -e '^# kit .*: FAIL$' -e '^# kit .*: UNSUPPORTED (' "$SCRATCH/outcomes" 2>/dev/null)"
+written="$(grep -c -e '^# PASS: ' -e '^# FAIL: ' -e '^# UNSUPPORTED: ' "$SCRATCH/outcomes" 2>/dev/null)"
 head -1 "$SCRATCH/outcomes" 2>/dev/null | grep -q '^# Windows .*, ANSI code page ' &&
   sed -n 2p "$SCRATCH/outcomes" | grep -q "^# installer .*install.exe, $(stat -c %s "$BINARY") bytes, SHA-256 $(sha256sum "$BINARY" | cut -d' ' -f1)\$" &&
   [ "$ran" = "$written" ] && [ "$ran" = "$given" ] ||

@@ -1,3 +1,6 @@
+// The kit runner's files on Windows: its own folders and files, its work
+// folder's lock, the outcomes file. Paths come in UTF-8 and go to the wide
+// calls, past 259 characters where they are long.
 #include "tests/win32/kit_runner/files.h"
 
 #include <windows.h>
@@ -6,6 +9,8 @@
 
 #include <algorithm>
 
+#include "tests/kit/runner.h"
+#include "tests/win32/kit_runner/system.h"
 #include "tests/win32/kit_runner/text.h"
 
 namespace runner {
@@ -15,42 +20,19 @@ namespace {
 constexpr DWORD kPathMax = 32768;
 constexpr DWORD kReadChunk = 1 << 20;
 
+HANDLE LockFile = INVALID_HANDLE_VALUE;
+HANDLE Outcomes = INVALID_HANDLE_VALUE;
+
 std::wstring Lower(std::wstring text) {
   CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
   return text;
 }
 
+DWORD Attributes(const std::string &path) { return GetFileAttributesW(Extended(Wide(path)).c_str()); }
+
 }  // namespace
 
-std::wstring ModulePath() {
-  std::wstring path(kPathMax, L'\0');
-  path.resize(GetModuleFileNameW(nullptr, &path[0], kPathMax));
-  return path;
-}
-
-std::wstring Folder(const std::wstring &path) { return path.substr(0, path.find_last_of(L"\\/")); }
-
-std::wstring FullPath(const std::wstring &path) {
-  std::wstring full(kPathMax, L'\0');
-  full.resize(GetFullPathNameW(path.c_str(), kPathMax, &full[0], nullptr));
-  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-  return full;
-}
-
-bool Inside(const std::wstring &path, const std::wstring &folder) {
-  const std::wstring p = Lower(FullPath(path)), f = Lower(FullPath(folder));
-  return p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == L'\\');
-}
-
-bool Readable(const std::wstring &path) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool ReadText(const std::wstring &path, std::string *text) {
+bool ReadWhole(const std::wstring &path, std::string *text) {
   const HANDLE file = CreateFileW(Extended(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -64,42 +46,48 @@ bool ReadText(const std::wstring &path, std::string *text) {
   return read;
 }
 
-bool WriteText(const std::wstring &path, const std::string &text) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool whole =
-      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-      written == text.size();
-  return CloseHandle(file) && whole;
+char Separator() { return '\\'; }
+
+std::string ModuleFolder() {
+  std::wstring path(kPathMax, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, &path[0], kPathMax));
+  return Utf8(path.substr(0, path.find_last_of(L"\\/")));
 }
 
-std::wstring FreshTempFolder() {
-  std::wstring temp(kPathMax, L'\0');
-  temp.resize(GetTempPathW(kPathMax, &temp[0]));
-  return FullPath(temp + L"kalvo-kits-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                  std::to_wstring(GetTickCount()));
+std::string FullPath(const std::string &path) {
+  std::wstring full(kPathMax, L'\0');
+  full.resize(GetFullPathNameW(Wide(path).c_str(), kPathMax, &full[0], nullptr));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return Utf8(full);
 }
 
-bool EmptyFolder(const std::wstring &folder, bool make) {
-  if (make && !CreateDirectoryW(Extended(folder).c_str(), nullptr)) return false;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool empty = true;
-  do
-    empty =
-        empty && (lstrcmpW(found.cFileName, L".") == 0 || lstrcmpW(found.cFileName, L"..") == 0);
-  while (empty && FindNextFileW(search, &found));
-  FindClose(search);
-  return empty;
+bool Inside(const std::string &path, const std::string &folder) {
+  const std::wstring p = Lower(Wide(FullPath(path))), f = Lower(Wide(FullPath(folder)));
+  return p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == L'\\');
 }
 
-bool IsWindowsProgram(const std::wstring &path) {
-  constexpr size_t kHeadSize = 4096, kNewHeaderAt = 0x3C;
-  const HANDLE file = CreateFileW(Extended(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+bool Exists(const std::string &path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string &path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Readable(const std::string &path) {
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return !IsFolder(path);
+}
+
+bool ReadText(const std::string &path, std::string *text) { return ReadWhole(Wide(path), text); }
+
+// A Windows program: an MZ header that leads to a PE one.
+bool IsProgram(const std::string &path) {
+  constexpr size_t kHeadSize = 4096, kNewHeaderAt = 0x3C;
+  const HANDLE file = CreateFileW(Extended(Wide(path)).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::string head(kHeadSize, '\0');
   DWORD got = 0;
@@ -115,7 +103,7 @@ bool IsWindowsProgram(const std::wstring &path) {
   return at + 4 <= head.size() && head.compare(at, 4, std::string("PE\0\0", 4)) == 0;
 }
 
-bool Fingerprint(const std::wstring &path, std::uint64_t *size, std::string *sha256) {
+bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha256) {
   std::string bytes;
   HCRYPTPROV provider = 0;
   HCRYPTHASH hash = 0;
@@ -138,47 +126,102 @@ bool Fingerprint(const std::wstring &path, std::uint64_t *size, std::string *sha
   return true;
 }
 
-bool ClearFolder(const std::wstring &folder, const std::wstring &keep,
-                 const std::function<bool(const std::wstring &)> &remove) {
-  std::vector<std::wstring> entries;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L".." && name != keep) entries.push_back(folder + L"\\" + name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  bool all = true;
-  for (const std::wstring &entry : entries) all = remove(entry) && all;
-  return all;
-}
-
-std::wstring WindowsTemp() {
-  std::wstring windows(MAX_PATH, L'\0');
-  windows.resize(GetWindowsDirectoryW(&windows[0], MAX_PATH));
-  return windows + L"\\Temp\\kalvo-kits-" + std::to_wstring(GetCurrentProcessId());
-}
-
-std::vector<std::wstring> KitFiles(const std::vector<std::wstring> &given) {
-  std::vector<std::wstring> files;
-  for (const std::wstring &path : given) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+std::vector<std::string> KitFiles(const std::vector<std::string> &given) {
+  std::vector<std::string> files;
+  for (const std::string &path : given) {
+    if (!IsFolder(path)) {
       files.push_back(path);
       continue;
     }
-    std::vector<std::wstring> inFolder;
+    std::vector<std::string> inFolder;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((path + L"\\*.kit").c_str(), &found);
+    const HANDLE search = FindFirstFileW((Wide(path) + L"\\*.kit").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) continue;
-    do inFolder.push_back(path + L"\\" + found.cFileName);
+    do inFolder.push_back(path + "\\" + Utf8(found.cFileName));
     while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(inFolder.begin(), inFolder.end());
     files.insert(files.end(), inFolder.begin(), inFolder.end());
   }
   return files;
+}
+
+std::string FreshTempFolder() {
+  std::wstring temp(kPathMax, L'\0');
+  temp.resize(GetTempPathW(kPathMax, &temp[0]));
+  return FullPath(Utf8(temp) + "kalvo-kits-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(GetTickCount()));
+}
+
+std::string MakeFolder(const std::string &path) {
+  return CreateDirectoryW(Extended(Wide(path)).c_str(), nullptr) ? "" : ErrorText(GetLastError());
+}
+
+bool EmptyFolder(const std::string &folder) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool empty = true;
+  do
+    empty =
+        empty && (lstrcmpW(found.cFileName, L".") == 0 || lstrcmpW(found.cFileName, L"..") == 0);
+  while (empty && FindNextFileW(search, &found));
+  FindClose(search);
+  return empty;
+}
+
+bool ClearFolder(const std::string &folder, const std::string &keep) {
+  std::vector<std::string> entries;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string name = Utf8(found.cFileName);
+    if (name != "." && name != ".." && name != keep) entries.push_back(folder + "\\" + name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  bool all = true;
+  for (const std::string &entry : entries) all = RemoveTree(entry) && all;
+  return all;
+}
+
+std::string Lock(const std::string &path, bool *busy) {
+  LockFile = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         0, nullptr);
+  *busy = LockFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+  return LockFile == INVALID_HANDLE_VALUE ? ErrorText(GetLastError()) : "";
+}
+
+void Unlock(const std::string &path) {
+  CloseHandle(LockFile);
+  DeleteFileW(Wide(path).c_str());
+}
+
+std::string OpenOutcomes(const std::string &path) {
+  Outcomes = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  return Outcomes == INVALID_HANDLE_VALUE ? ErrorText(GetLastError()) : "";
+}
+
+void Record(const std::string &lines) {
+  if (Outcomes == INVALID_HANDLE_VALUE) return;
+  DWORD written;
+  WriteFile(Outcomes, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+  FlushFileBuffers(Outcomes);
+}
+
+void CloseOutcomes() {
+  if (Outcomes != INVALID_HANDLE_VALUE) CloseHandle(Outcomes);
+}
+
+std::string WindowsTemp() {
+  std::wstring windows(MAX_PATH, L'\0');
+  windows.resize(GetWindowsDirectoryW(&windows[0], MAX_PATH));
+  const std::wstring temp = windows + L"\\Temp";
+  // The Windows folder's Temp is Windows' own: the runner lays out a folder
+  // of its own in it, and takes nothing else there for its own.
+  if (GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return "";
+  return Utf8(temp) + "\\kalvo-kits-" + std::to_string(GetCurrentProcessId());
 }
 
 }  // namespace runner

@@ -1,10 +1,16 @@
 #include "tests/win32/kit_runner/installer.h"
 
+#include <windows.h>
+// After windows.h, whose types it takes.
 #include <psapi.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
+#include "tests/kit/runner.h"
 #include "tests/win32/kit_runner/text.h"
+#include "tests/win32/kit_runner/wine.h"
 
 namespace runner {
 
@@ -12,6 +18,8 @@ namespace {
 
 // The job of the run under way, which Ctrl-C ends.
 HANDLE volatile CurrentJob = nullptr;
+// The installer's own image in the process of the last run.
+std::uintptr_t Base = 0, Size = 0;
 
 }  // namespace
 
@@ -94,14 +102,14 @@ DWORD WINAPI Hold(void *argument) {
 }
 
 // The installer's own image in its process.
-void FindImage(HANDLE process, Shown *shown) {
+void FindImage(HANDLE process) {
   HMODULE image;
   DWORD needed;
   MODULEINFO info;
   if (EnumProcessModules(process, &image, sizeof image, &needed) &&
       GetModuleInformation(process, image, &info, sizeof info)) {
-    shown->imageBase = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
-    shown->imageSize = info.SizeOfImage;
+    Base = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
+    Size = info.SizeOfImage;
   }
 }
 
@@ -122,7 +130,7 @@ void AnswerBox(const PROCESS_INFORMATION &started, DWORD timeoutMs, Shown *shown
           "it showed no box within " + std::to_string(timeoutMs / 1000) + " s, the time limit";
     return;
   }
-  FindImage(started.hProcess, shown);
+  FindImage(started.hProcess);
   shown->run.caption = Utf8(WindowText(box.window));
   shown->run.text = Utf8(WindowText(GetDlgItem(box.window, kTextId)));
   shown->run.style = IconStyle(box.window);
@@ -136,23 +144,38 @@ void EndRunNow() {
   if (job != nullptr) TerminateJobObject(job, 1);
 }
 
+std::uintptr_t ImageBase() { return Base; }
+std::uintptr_t ImageSize() { return Size; }
+
+namespace {
+
+// The command line that starts `program` with `args`, quoted as Windows
+// programs read theirs.
 std::wstring CommandLineOf(const std::wstring &program, const std::vector<std::string> &args) {
   std::wstring line = L"\"" + program + L"\"";
   for (const std::string &arg : args) line += L" " + QuotedArgument(Wide(arg));
   return line;
 }
 
-bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready, Shown *shown) {
+}  // namespace
+
+bool RunInstaller(const Launch &launch, const std::function<bool(unsigned long)> &ready,
+                  Shown *shown, std::string *why) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started;
-  std::wstring line = launch.commandLine;
-  if (!CreateProcessW(
-          launch.program.c_str(), &line[0], nullptr, nullptr, FALSE,
-          CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
-          launch.environment.empty() ? nullptr : const_cast<wchar_t *>(launch.environment.c_str()),
-          launch.folder.c_str(), &startup, &started))
+  const std::wstring program = Wide(launch.program), folder = Wide(launch.folder);
+  std::wstring line = CommandLineOf(program, launch.args), environment = TracedEnvironment();
+  Base = Size = 0;
+  if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                      environment.empty() ? nullptr : &environment[0], folder.c_str(), &startup,
+                      &started)) {
+    *why = "error " + std::to_string(GetLastError());
+    if (folder.size() >= MAX_PATH)
+      shown->cannotHere = "Windows starts no program in a folder past 259 characters here";
     return false;
+  }
   shown->processId = started.dwProcessId;
   // Every process of the run ends with it, also one it leaves behind.
   const HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -164,7 +187,7 @@ bool RunInstaller(const Launch &launch, const std::function<bool(DWORD)> &ready,
       AssignProcessToJobObject(job, started.hProcess);
   CurrentJob = inJob ? job : nullptr;
   Holder holder;
-  holder.lib = launch.folder + L"\\LIB";
+  holder.lib = folder + L"\\LIB";
   holder.ms = launch.holdMs;
   HANDLE holding = nullptr;
   const bool go = ready(started.dwProcessId);

@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "tests/kit/runner.h"
 #include "tests/win32/kit_runner/files.h"
 #include "tests/win32/kit_runner/text.h"
+#include "tests/win32/kit_runner/wine.h"
 
 namespace runner {
 
@@ -149,13 +151,13 @@ bool Walk(const std::wstring &root, const std::wstring &relative, kits::Snapshot
       node.kind = kits::kLink;
       node.target = LinkTarget(path);
       node.toFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!node.toFolder && ReadText(path, &bytes)) node.hash = kits::HashOf(bytes);
+      if (!node.toFolder && ReadWhole(path, &bytes)) node.hash = kits::HashOf(bytes);
       node.readOnly = false;
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       node.kind = kits::kDirectory;
       whole = Walk(root, rel, snapshot) && whole;
     } else {
-      whole = ReadText(path, &bytes) && whole;
+      whole = ReadWhole(path, &bytes) && whole;
       node.hash = kits::HashOf(bytes);
       node.mtime = SecondsOf(found.ftLastWriteTime);
       node.attributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
@@ -183,22 +185,45 @@ bool RemoveOne(const std::wstring &path, bool folder) {
   return false;
 }
 
+bool RemoveWide(const std::wstring &root) {
+  const DWORD attributes = GetFileAttributesW(Extended(root).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // A link goes as itself; a folder's entries go before it.
+  if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(Extended(root + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") RemoveWide(root + L"\\" + name);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  return RemoveOne(root, folder);
+}
+
+
 }  // namespace
 
 std::string NeedsAnotherSystem(const kits::Kit &kit) {
-  if (kit.caseSensitive) return "a folder that tells names apart by case";
-  if (!kit.mounts.empty()) return "a folder on a disk of its own";
+  for (const std::string &need : kits::NeedsOf(kit))
+    if (need == "case-sensitive" || need == "mounts" || need == "fifos" ||
+        need == "backslash-names")
+      return kits::NeedText(need);
   for (const kits::Phase &phase : kit.phases)
-    for (const kits::Entry &entry : phase.entries) {
-      if (entry.kind == kits::kFifo) return "a named pipe";
-      if (entry.kind == kits::kLink && entry.content.rfind('/', 0) == 0)
-        return "a link to a Linux file";
+    for (const kits::Entry &entry : phase.entries)
       if (NoWindowsName(entry.path)) return "a name no Windows path can hold";
-    }
   return "";
 }
 
-bool LayOut(const kits::Kit &kit, size_t phase, const std::wstring &kitFolder, std::string *error) {
+bool LayOut(const kits::Kit &kit, size_t phase, const std::string &root,
+            const std::string &kitFolderUtf8, std::string *error) {
+  if (HostLays()) return HostLay(kit, phase, Wide(root)) || (*error = "the host's kit_tool could not lay it out", false);
+  const std::wstring kitFolder = Wide(kitFolderUtf8);
   if (phase == 0 && !MakeFolders(kitFolder)) return *error = "cannot make the kit's folder", false;
   for (const kits::Entry &entry : kit.phases[phase].entries) {
     const std::wstring path = OnDisk(kitFolder, entry.path);
@@ -229,45 +254,39 @@ bool LayOut(const kits::Kit &kit, size_t phase, const std::wstring &kitFolder, s
   return true;
 }
 
-std::vector<std::wstring> StandIns(const std::wstring &kitFolder) {
-  std::vector<std::wstring> found;
-  for (const std::wstring &folder : {kitFolder, kitFolder + L"\\LIB"}) {
+std::vector<std::string> StandIns(const std::string &kitFolder) {
+  std::vector<std::string> found;
+  for (const std::string &folder : {kitFolder, kitFolder + "\\LIB"}) {
     WIN32_FIND_DATAW entry;
-    const HANDLE search =
-        FindFirstFileExW(Extended(folder + L"\\" + Wide(kits::kStagingStandIn) + L"*").c_str(),
-                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search = FindFirstFileExW(
+        Extended(Wide(folder + "\\" + kits::kStagingStandIn + "*")).c_str(), FindExInfoBasic,
+        &entry, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) continue;
-    do found.push_back(folder + L"\\" + entry.cFileName);
+    do found.push_back(folder + "\\" + Utf8(entry.cFileName));
     while (FindNextFileW(search, &entry));
     FindClose(search);
   }
   return found;
 }
 
-bool TakeSnapshot(const std::wstring &root, kits::Snapshot *snapshot) {
-  snapshot->clear();
-  return Walk(root, L"", snapshot);
+// Wine renames what a link points at: the host renames what it laid out.
+bool Rename(const std::string &from, const std::string &to) {
+  if (HostLays()) return HostRename(Wide(from), Wide(to));
+  return MoveFileW(Extended(Wide(from)).c_str(), Extended(Wide(to)).c_str());
 }
 
-bool RemoveTree(const std::wstring &root) {
-  const DWORD attributes = GetFileAttributesW(Extended(root).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  // A link goes as itself; a folder's entries go before it.
-  if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW(Extended(root + L"\\*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") RemoveTree(root + L"\\" + name);
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
-    }
-  }
-  return RemoveOne(root, folder);
+bool CopyProgram(const std::string &from, const std::string &to) {
+  return CopyFileW(Wide(from).c_str(), Extended(Wide(to)).c_str(), TRUE);
+}
+
+bool TakeSnapshot(const std::string &root, kits::Snapshot *snapshot) {
+  snapshot->clear();
+  if (HostLays()) return HostSnap(Wide(root), snapshot);
+  return Walk(Wide(root), L"", snapshot);
+}
+
+bool RemoveTree(const std::string &root) {
+  return HostLays() ? HostClear(Wide(root)) : RemoveWide(Wide(root));
 }
 
 }  // namespace runner

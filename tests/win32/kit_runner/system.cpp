@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "tests/kit/kit.h"
+#include "tests/kit/runner.h"
+#include "tests/win32/kit_runner/installer.h"
+#include "tests/win32/kit_runner/layout.h"
 #include "tests/win32/kit_runner/text.h"
 #include "tests/win32/kit_runner/wine.h"
 
@@ -72,24 +77,17 @@ void Named(const std::wstring &folder, const std::wstring &pattern, WindowsEntri
 
 }  // namespace
 
-System ReadSystem(const std::wstring &work) {
-  System system;
-  const Version version = WindowsVersion();
-  system.version = "Windows " + std::to_string(version.major) + "." +
-                   std::to_string(version.minor) + "." + std::to_string(version.build);
-  if (UnderWine()) system.version += " (" + WineVersion() + ")";
-  system.ansiCodePage = GetACP();
-  system.fileSystem = FileSystemOf(work);
-  system.longPaths = UnderWine() || LongPathPolicy();
-  return system;
+std::vector<std::string> PlatformOptions() { return {"--relay", "--host-tool"}; }
+
+std::string TakeOption(const std::string &option, const std::string &value) {
+  return TakeWineOption(option, value);
 }
 
-std::string Describe(const System &system, unsigned installerCodePage) {
-  return system.version + ", ANSI code page " + std::to_string(system.ansiCodePage) +
-         ", the installer's " + std::to_string(installerCodePage) + ", work folder on " +
-         system.fileSystem + ", long paths " + (system.longPaths ? "on" : "off");
-}
+namespace {
 
+// The code page the installer runs in: UTF-8 where its manifest asks for it
+// and Windows takes that (10 1903 and later; Wine always), the system's
+// otherwise.
 unsigned InstallerCodePage(const std::wstring &installer) {
   const std::string manifest = Manifest(installer);
   const bool asksUtf8 = manifest.find(">UTF-8</activeCodePage>") != std::string::npos;
@@ -98,6 +96,8 @@ unsigned InstallerCodePage(const std::wstring &installer) {
   return asksUtf8 && taken ? CP_UTF8 : GetACP();
 }
 
+// Whether a symbolic link made in `work` stands there after: Windows makes
+// one only with the privilege or in developer mode, Wine none at all.
 bool LinksWork(const std::wstring &work) {
   const std::wstring link = work + L"\\link-probe", target = L"link-probe-target";
   CreateSymbolicLinkW(link.c_str(), target.c_str(), 0x2) ||  // developer mode
@@ -105,6 +105,70 @@ bool LinksWork(const std::wstring &work) {
   const DWORD attributes = GetFileAttributesW(link.c_str());
   DeleteFileW(link.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool LongPaths = false, Links = false;
+unsigned CodePage = 0;  // the installer's
+WindowsEntries MadeBefore;
+
+}  // namespace
+
+Setting ReadSetting(const std::string &install, const std::string &work) {
+  Setting setting;
+  const Version version = WindowsVersion();
+  std::string system = "Windows " + std::to_string(version.major) + "." +
+                       std::to_string(version.minor) + "." + std::to_string(version.build);
+  if (UnderWine()) system += " (" + WineVersion() + ")";
+  LongPaths = UnderWine() || LongPathPolicy();
+  Links = LinksWork(Wide(work));
+  setting.installerCodePage = CodePage = InstallerCodePage(Wide(install));
+  setting.system = system + ", ANSI code page " + std::to_string(GetACP()) + ", the installer's " +
+                   std::to_string(setting.installerCodePage) + ", work folder on " +
+                   FileSystemOf(Wide(work)) + ", long paths " + (LongPaths ? "on" : "off");
+  setting.errors = SystemErrorTexts();
+  return setting;
+}
+
+bool Meets(const std::string &need, const Setting &) {
+  // Windows makes no short names a kit can count on; Wine lists a link as
+  // the file it points at. Under Wine the host's kit_tool lays out what
+  // Windows' calls cannot (Unsupported).
+  const char *const lacks[] = {"faults",         "other-programs", "volume-modes",
+                               "windows-folder", "short-names",    "fixed-process-id",
+                               "linux-files"};
+  const char *const hostLays[] = {"mounts", "case-sensitive", "backslash-names"};
+  // Under Wine, emulated here, thousands of units take minutes; Wine lists
+  // a link as what it points at, and opens no named pipe as Linux does.
+  if (UnderWine() && (need == "many-units" || need == "listed-links" || need == "fifos"))
+    return false;
+  if (std::find(std::begin(lacks), std::end(lacks), need) != std::end(lacks)) return false;
+  if (need == "long-paths") return LongPaths;
+  if (need == "links" || need == "file-links") return Links || HostTool();
+  return HostTool() ||
+         std::find(std::begin(hostLays), std::end(hostLays), need) == std::end(hostLays);
+}
+
+std::string Unsupported(const kits::Kit &kit, const Setting &) {
+  std::string why = NeedsAnotherSystem(kit);
+  const bool links = std::any_of(kit.phases.begin(), kit.phases.end(), [](const kits::Phase &p) {
+    return std::any_of(p.entries.begin(), p.entries.end(),
+                       [](const kits::Entry &e) { return e.kind == kits::kLink; });
+  });
+  if (why.empty() && links && !Links) why = "symbolic links, without the privilege or developer mode";
+  // Wine starts a program in a folder past 259 characters in C:\windows.
+  if (UnderWine() && kit.folderLength >= MAX_PATH)
+    return "Wine starts no program in a folder past 259 characters";
+  LetHostLay(!why.empty() && HostTool() && !kit.inWindowsTemp);
+  return HostLays() ? "" : why;
+}
+
+void BeforeRun() { MadeBefore = WindowsFoldersNow(); }
+
+void AfterRun(Shown *shown) {
+  ReadTrace(shown->processId, ImageBase(), ImageSize(), CodePage, &shown->run,
+            &shown->problems);
+  const std::string made = MadeSince(MadeBefore);
+  if (!made.empty()) shown->problems.push_back("made in a folder of Windows' own: " + made);
 }
 
 namespace {

@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
+#include "tests/kit/runner.h"
+#include "tests/kit/snapshot_file.h"
 #include "tests/win32/kit_runner/files.h"
+#include "tests/win32/kit_runner/system.h"
 #include "tests/win32/kit_runner/text.h"
 
 namespace runner {
@@ -13,6 +17,20 @@ namespace {
 
 constexpr DWORD kLinuxTimeoutMs = 300000;
 constexpr DWORD kLinuxPollMs = 10;
+
+std::wstring Relay;       // the trace file, where the lane asks for one
+std::string Tool;         // the host's kit_tool, as Linux names it
+std::uint64_t TraceRead;  // how far the trace is read
+bool ThroughHost = false;
+
+// What the relay trace shows of one run.
+struct Trace {
+  std::map<std::string, int> calls;  // from the installer's own code, by name
+  int unflushedRenames = 0;          // renames of a copy not flushed since it was made
+  bool boxCalled = false;
+  int style = -1;
+  std::string caption;  // MessageBoxA's, as bytes
+};
 
 FARPROC WineExport(const wchar_t *module, const char *name) {
   return GetProcAddress(GetModuleHandleW(module), name);
@@ -75,10 +93,21 @@ std::string LinuxPath(const std::wstring &path) {
   return unixPath;
 }
 
+namespace {
+
+// The folder the runner's Linux programs leave their status in: the
+// system's temporary one.
+std::wstring Scratch() {
+  wchar_t temp[MAX_PATH];
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp, length > 0 && length < MAX_PATH ? length - 1 : 0);
+}
+
 // Wine starts a Linux program but gives no handle to wait on: a shell runs
 // it, quiet, and leaves its exit status in a file of the runner's, which
 // the runner waits for.
-bool RunLinux(const std::wstring &scratch, const std::vector<std::string> &args) {
+bool RunLinux(const std::vector<std::string> &args) {
+  const std::wstring scratch = Scratch();
   static unsigned runs;
   const std::wstring done = scratch + L"\\linux-" + std::to_wstring(++runs) + L".done";
   std::wstring line = L"/bin/sh -c " +
@@ -96,15 +125,46 @@ bool RunLinux(const std::wstring &scratch, const std::vector<std::string> &args)
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
   std::string status;
-  for (DWORD waited = 0; !ReadText(done, &status) && waited < kLinuxTimeoutMs;
+  for (DWORD waited = 0; !ReadWhole(done, &status) && waited < kLinuxTimeoutMs;
        waited += kLinuxPollMs)
     Sleep(kLinuxPollMs);
   DeleteFileW(done.c_str());
   return status == "0\n";
 }
 
+}  // namespace
+
+std::string TakeWineOption(const std::string &option, const std::string &value) {
+  if (!UnderWine()) return option + " is for Wine alone";
+  if (option == "--relay") Relay = Wide(FullPath(value));
+  if (option == "--host-tool") Tool = value;
+  return "";
+}
+
+bool Relayed() { return !Relay.empty(); }
+bool HostTool() { return !Tool.empty(); }
+bool HostLays() { return ThroughHost; }
+void LetHostLay(bool host) { ThroughHost = host; }
+
+bool HostLay(const kits::Kit &kit, size_t phase, const std::wstring &root) {
+  return RunLinux({Tool, "lay", LinuxPath(Wide(kit.path)), std::to_string(phase), LinuxPath(root)});
+}
+
+bool HostRename(const std::wstring &from, const std::wstring &to) {
+  return RunLinux({"/bin/mv", "-T", LinuxPath(from), LinuxPath(to)});
+}
+
+bool HostSnap(const std::wstring &root, kits::Snapshot *snapshot) {
+  const std::wstring file = root + L".snapshot";
+  return RunLinux({Tool, "snap", LinuxPath(root), LinuxPath(file)}) &&
+         kits::LoadSnapshot(Utf8(file), snapshot) && DeleteFileW(file.c_str());
+}
+
+bool HostClear(const std::wstring &root) { return RunLinux({Tool, "clear", LinuxPath(root)}); }
+
 std::wstring TracedEnvironment() {
   std::wstring block;
+  if (Relay.empty()) return block;
   wchar_t *strings = GetEnvironmentStringsW();
   for (const wchar_t *entry = strings; *entry != L'\0'; entry += lstrlenW(entry) + 1)
     if (_wcsnicmp(entry, L"WINEDEBUG=", 10) != 0) block.append(entry).push_back(L'\0');
@@ -113,11 +173,17 @@ std::wstring TracedEnvironment() {
   return block;
 }
 
-bool ReadTrace(const std::wstring &file, std::uint64_t *offset, DWORD processId,
-               std::uintptr_t base, std::uintptr_t size, Trace *trace) {
-  const HANDLE in = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+bool ReadTrace(unsigned long processId, std::uintptr_t base, std::uintptr_t size,
+               unsigned codePage, kits::Run *run, std::vector<std::string> *problems) {
+  if (Relay.empty()) return true;
+  Trace trace;
+  std::uint64_t *const offset = &TraceRead;
+  const HANDLE in = CreateFileW(Relay.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
+  if (in == INVALID_HANDLE_VALUE) {
+    problems->push_back("cannot read Wine's relay trace of the run");
+    return false;
+  }
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(*offset);
   SetFilePointerEx(in, at, nullptr, FILE_BEGIN);
@@ -142,14 +208,23 @@ bool ReadTrace(const std::wstring &file, std::uint64_t *offset, DWORD processId,
       continue;
     const std::string module = line.substr(call + 6, dot - call - 6);
     const std::string name = line.substr(dot + 1, paren - dot - 1);
-    if (name == "MessageBoxA") ReadBoxCall(line, trace);
+    if (name == "MessageBoxA") ReadBoxCall(line, &trace);
     const std::uintptr_t from = std::strtoul(line.substr(ret + 5, 8).c_str(), nullptr, 16);
     if (module != "KERNEL32" || (base != 0 && (from < base || from >= base + size))) continue;
-    ++trace->calls[name];
+    ++trace.calls[name];
     if (name == "CopyFileA") flushed = false;
     if (name == "FlushFileBuffers") flushed = true;
-    if (name == "MoveFileExA" && !flushed) ++trace->unflushedRenames;
+    if (name == "MoveFileExA" && !flushed) ++trace.unflushedRenames;
   }
+  run->callsCounted = true;
+  run->calls = trace.calls;
+  if (trace.boxCalled) {
+    run->style = trace.style;
+    run->caption = FromCodePage(trace.caption, codePage);
+  }
+  if (trace.unflushedRenames > 0)
+    problems->push_back(std::to_string(trace.unflushedRenames) +
+                        " copies renamed before their flush");
   return true;
 }
 

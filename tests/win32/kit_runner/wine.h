@@ -9,40 +9,44 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "tests/kit/kit.h"
+#include "tests/kit/verdict.h"
 
 namespace runner {
 
 bool UnderWine();
 std::string WineVersion();
 
-// A Windows path as Linux names it ("Z:\tmp\x" is "/tmp/x").
-std::string LinuxPath(const std::wstring &path);
+// The options the Wine lanes give: --relay FILE (the trace Wine writes of
+// each run) and --host-tool PATH (the host's kit_tool).
+std::string TakeWineOption(const std::string &option, const std::string &value);
+bool Relayed();
+bool HostTool();
 
-// Runs a Linux program with `args` and waits for it; false when it could
-// not be started or did not end in success. `scratch` is a folder of the
-// runner's own.
-bool RunLinux(const std::wstring &scratch, const std::vector<std::string> &args);
+// Whether the host's kit_tool lays out the kit under way, and readies it to
+// (false: Windows' calls do).
+bool HostLays();
+void LetHostLay(bool host);
+// What kit_tool does for it: lays out a phase under `root`, renames an
+// entry it laid out, reads the tree under `root` back, removes it.
+bool HostLay(const kits::Kit &kit, size_t phase, const std::wstring &root);
+bool HostRename(const std::wstring &from, const std::wstring &to);
+bool HostSnap(const std::wstring &root, kits::Snapshot *snapshot);
+bool HostClear(const std::wstring &root);
 
-// The runner's environment with Wine's relay trace on, for a run.
+// The runner's environment with Wine's relay trace on, for a run, where the
+// trace is asked for; empty otherwise.
 std::wstring TracedEnvironment();
 
-// What the relay trace shows of one run: the file calls made from the
-// installer's own code, by name; the renames of a copy not flushed since
-// it was made; MessageBoxA's style and caption, as bytes.
-struct Trace {
-  std::map<std::string, int> calls;
-  int unflushedRenames = 0;
-  bool boxCalled = false;
-  int style = -1;
-  std::string caption;
-};
-
-// Reads the trace file from *offset on (moving it to the end) for the
-// lines of process `processId`, its calls from within [base, base + size).
-bool ReadTrace(const std::wstring &file, std::uint64_t *offset, DWORD processId,
-               std::uintptr_t base, std::uintptr_t size, Trace *trace);
+// Reads what the relay trace shows of the run that just ended, process
+// `processId`, its calls from the installer's image [base, base + size):
+// the file calls made from the installer's own code, by name, a copy
+// renamed before its flush, and MessageBoxA's style and caption (bytes in
+// `codePage`). False when the trace cannot be read.
+bool ReadTrace(unsigned long processId, std::uintptr_t base, std::uintptr_t size,
+               unsigned codePage, kits::Run *run, std::vector<std::string> *problems);
 
 }  // namespace runner
