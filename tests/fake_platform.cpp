@@ -101,7 +101,6 @@ DWORD lastError;
 std::vector<std::string> caseSensitive;
 UINT codePage = CP_UTF8;
 
-
 // What the ANSI calls give for a name (best fit, then '?'), and what they
 // take a name to be.
 std::string ToAnsi(const std::string &name) {

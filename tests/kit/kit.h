@@ -86,9 +86,9 @@ struct Action {
 };
 
 struct Kit {
-  std::string path;   // the file's, as given
-  std::string name;   // the file's name without .kit
-  std::string about;  // its opening comment
+  std::string path;                // the file's, as given
+  std::string name;                // the file's name without .kit
+  std::string about;               // its opening comment
   std::vector<std::string> needs;  // as its `needs` line names them
   std::vector<Phase> phases;
   std::string folder = "kit";

@@ -246,9 +246,8 @@ int Cuts(int argc, char **argv) {
     // A disk that keeps what it said it deleted can hold more copies at a
     // cut than the one being made.
     std::string lacks = DoubleLacks(kit);
-    if (lacks.empty() && std::any_of(kit.fails.begin(), kit.fails.end(), [](const Fail &f) {
-          return f.error == kDishonestCall;
-        }))
+    if (lacks.empty() && std::any_of(kit.fails.begin(), kit.fails.end(),
+                                     [](const Fail &f) { return f.error == kDishonestCall; }))
       lacks = "its disk keeps what it deletes";
     Report(kit, lacks.empty() ? RunOnDouble(kit, nullptr, &cuts) : std::vector<std::string>(),
            counts, lacks);

@@ -195,9 +195,10 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, std::vector<std
   const bool ended = !shown.endedBecause.empty();
   if (ended) problems.push_back("the runner ended the run: " + shown.endedBecause);
   run.cut = ended;
-  if (!TakeSnapshot(k.root, &run.after)) problems.push_back("cannot read the kit back after the run");
-  for (const std::string &problem : kits::Judge(k.kit, phase, k.options.runner, k.kitFolderName,
-                                                run, k.setting.errors))
+  if (!TakeSnapshot(k.root, &run.after))
+    problems.push_back("cannot read the kit back after the run");
+  for (const std::string &problem :
+       kits::Judge(k.kit, phase, k.options.runner, k.kitFolderName, run, k.setting.errors))
     problems.push_back(problem);
   const std::vector<std::string> lines = kits::OutcomeOf(k.kitFolderName, run, k.setting.errors);
   if (!ended) outcome->insert(outcome->end(), lines.begin(), lines.end());
@@ -269,7 +270,8 @@ std::string ReadyWork(const Options &options, bool *made) {
     return "the work folder " + work + " is not empty: give --work an empty folder, or none";
   bool busy = false;
   error = Lock(lock, &busy);
-  if (busy) return "another kit_runner uses the work folder " + work + ": give this one another --work";
+  if (busy)
+    return "another kit_runner uses the work folder " + work + ": give this one another --work";
   if (!error.empty()) return "cannot write in the work folder " + work + " (" + error + ")" + what;
   // What a runner that was stopped left there: its kits' layouts.
   if (stopped && !ClearFolder(work, kLockName))

@@ -95,7 +95,10 @@ bool Readable(const std::string &path) {
 bool IsProgram(const std::string &path) {
   char magic[4] = {};
   std::ifstream(path, std::ios::binary).read(magic, sizeof magic);
-  return access(path.c_str(), X_OK) == 0 && memcmp(magic, "\x7f" "ELF", sizeof magic) == 0;
+  return access(path.c_str(), X_OK) == 0 && memcmp(magic,
+                                                   "\x7f"
+                                                   "ELF",
+                                                   sizeof magic) == 0;
 }
 
 bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha256) {

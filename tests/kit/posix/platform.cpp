@@ -2,12 +2,12 @@
 // the kits' needs, and one run of the installer. The host build's box is
 // the line "<caption>: <text>" on its output, dismissed at once; its
 // error texts are the stand-in's own.
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,8 +35,8 @@ void OnSignal(int) {
 
 std::string StandInText(DWORD code) {
   char text[kTextMax];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, text, sizeof text, nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, sizeof text, nullptr);
   while (length > 0 && strchr("\r\n ", text[length - 1]) != nullptr) --length;
   return std::string(text, length);
 }
@@ -82,9 +82,8 @@ Setting ReadSetting(const std::string &, const std::string &work) {
 bool Meets(const std::string &need, const Setting &) {
   // Linux enforces no sharing of a file, has no short names and no Windows
   // folder; a disk of its own is mounted by root alone.
-  const char *const lacks[] = {"faults",        "other-programs", "holds",
-                               "volume-modes",  "windows-temp",   "windows-folder",
-                               "short-names",   "fixed-process-id"};
+  const char *const lacks[] = {"faults",       "other-programs", "holds",       "volume-modes",
+                               "windows-temp", "windows-folder", "short-names", "fixed-process-id"};
   if (need == "mounts") return geteuid() == 0;
   return std::find(std::begin(lacks), std::end(lacks), need) == std::end(lacks);
 }
@@ -135,11 +134,13 @@ bool RunInstaller(const Launch &launch, const std::function<bool(unsigned long)>
   close(output[1]);
   shown->processId = static_cast<unsigned long>(child);
   const bool readied = ready(shown->processId);
-  if (!readied) shown->problems.push_back("the run could not be readied; it was ended before it began");
+  if (!readied)
+    shown->problems.push_back("the run could not be readied; it was ended before it began");
   std::string printed;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(launch.timeoutMs);
-  const bool ended = readied && write(go[1], "g", 1) == 1 && ReadUntilEnd(output[0], deadline, &printed);
+  const bool ended =
+      readied && write(go[1], "g", 1) == 1 && ReadUntilEnd(output[0], deadline, &printed);
   close(go[1]);
   close(output[0]);
   if (readied && !ended)

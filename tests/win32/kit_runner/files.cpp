@@ -28,7 +28,9 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-DWORD Attributes(const std::string &path) { return GetFileAttributesW(Extended(Wide(path)).c_str()); }
+DWORD Attributes(const std::string &path) {
+  return GetFileAttributesW(Extended(Wide(path)).c_str());
+}
 
 }  // namespace
 
@@ -198,8 +200,8 @@ void Unlock(const std::string &path) {
 }
 
 std::string OpenOutcomes(const std::string &path) {
-  Outcomes = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         CREATE_ALWAYS, 0, nullptr);
+  Outcomes = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         0, nullptr);
   return Outcomes == INVALID_HANDLE_VALUE ? ErrorText(GetLastError()) : "";
 }
 

@@ -206,7 +206,6 @@ bool RemoveWide(const std::wstring &root) {
   return RemoveOne(root, folder);
 }
 
-
 }  // namespace
 
 std::string NeedsAnotherSystem(const kits::Kit &kit) {
@@ -222,7 +221,9 @@ std::string NeedsAnotherSystem(const kits::Kit &kit) {
 
 bool LayOut(const kits::Kit &kit, size_t phase, const std::string &root,
             const std::string &kitFolderUtf8, std::string *error) {
-  if (HostLays()) return HostLay(kit, phase, Wide(root)) || (*error = "the host's kit_tool could not lay it out", false);
+  if (HostLays())
+    return HostLay(kit, phase, Wide(root)) ||
+           (*error = "the host's kit_tool could not lay it out", false);
   const std::wstring kitFolder = Wide(kitFolderUtf8);
   if (phase == 0 && !MakeFolders(kitFolder)) return *error = "cannot make the kit's folder", false;
   for (const kits::Entry &entry : kit.phases[phase].entries) {
@@ -258,9 +259,9 @@ std::vector<std::string> StandIns(const std::string &kitFolder) {
   std::vector<std::string> found;
   for (const std::string &folder : {kitFolder, kitFolder + "\\LIB"}) {
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileExW(
-        Extended(Wide(folder + "\\" + kits::kStagingStandIn + "*")).c_str(), FindExInfoBasic,
-        &entry, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search =
+        FindFirstFileExW(Extended(Wide(folder + "\\" + kits::kStagingStandIn + "*")).c_str(),
+                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) continue;
     do found.push_back(folder + "\\" + Utf8(entry.cFileName));
     while (FindNextFileW(search, &entry));

@@ -133,9 +133,8 @@ bool Meets(const std::string &need, const Setting &) {
   // Windows makes no short names a kit can count on; Wine lists a link as
   // the file it points at. Under Wine the host's kit_tool lays out what
   // Windows' calls cannot (Unsupported).
-  const char *const lacks[] = {"faults",         "other-programs", "volume-modes",
-                               "windows-folder", "short-names",    "fixed-process-id",
-                               "linux-files"};
+  const char *const lacks[] = {"faults",      "other-programs",   "volume-modes", "windows-folder",
+                               "short-names", "fixed-process-id", "linux-files"};
   const char *const hostLays[] = {"mounts", "case-sensitive", "backslash-names"};
   // Under Wine, emulated here, thousands of units take minutes; Wine lists
   // a link as what it points at, and opens no named pipe as Linux does.
@@ -154,7 +153,8 @@ std::string Unsupported(const kits::Kit &kit, const Setting &) {
     return std::any_of(p.entries.begin(), p.entries.end(),
                        [](const kits::Entry &e) { return e.kind == kits::kLink; });
   });
-  if (why.empty() && links && !Links) why = "symbolic links, without the privilege or developer mode";
+  if (why.empty() && links && !Links)
+    why = "symbolic links, without the privilege or developer mode";
   // Wine starts a program in a folder past 259 characters in C:\windows.
   if (UnderWine() && kit.folderLength >= MAX_PATH)
     return "Wine starts no program in a folder past 259 characters";
@@ -165,8 +165,7 @@ std::string Unsupported(const kits::Kit &kit, const Setting &) {
 void BeforeRun() { MadeBefore = WindowsFoldersNow(); }
 
 void AfterRun(Shown *shown) {
-  ReadTrace(shown->processId, ImageBase(), ImageSize(), CodePage, &shown->run,
-            &shown->problems);
+  ReadTrace(shown->processId, ImageBase(), ImageSize(), CodePage, &shown->run, &shown->problems);
   const std::string made = MadeSince(MadeBefore);
   if (!made.empty()) shown->problems.push_back("made in a folder of Windows' own: " + made);
 }

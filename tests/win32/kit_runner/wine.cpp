@@ -173,8 +173,8 @@ std::wstring TracedEnvironment() {
   return block;
 }
 
-bool ReadTrace(unsigned long processId, std::uintptr_t base, std::uintptr_t size,
-               unsigned codePage, kits::Run *run, std::vector<std::string> *problems) {
+bool ReadTrace(unsigned long processId, std::uintptr_t base, std::uintptr_t size, unsigned codePage,
+               kits::Run *run, std::vector<std::string> *problems) {
   if (Relay.empty()) return true;
   Trace trace;
   std::uint64_t *const offset = &TraceRead;

@@ -46,7 +46,7 @@ std::wstring TracedEnvironment();
 // the file calls made from the installer's own code, by name, a copy
 // renamed before its flush, and MessageBoxA's style and caption (bytes in
 // `codePage`). False when the trace cannot be read.
-bool ReadTrace(unsigned long processId, std::uintptr_t base, std::uintptr_t size,
-               unsigned codePage, kits::Run *run, std::vector<std::string> *problems);
+bool ReadTrace(unsigned long processId, std::uintptr_t base, std::uintptr_t size, unsigned codePage,
+               kits::Run *run, std::vector<std::string> *problems);
 
 }  // namespace runner
