@@ -3,6 +3,10 @@
 #include "tests/kit/runner.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace runner {
@@ -34,6 +38,91 @@ volatile bool Stopping = false;
 void Stop() {
   Stopping = true;
   EndRunNow();
+}
+
+// The runner's own files, the same on every platform: paths in UTF-8, as
+// the standard library's paths take them on each. (A kit's own entries, and
+// paths that may pass 259 characters, are the platform's.)
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string &path) { return fs::u8path(path); }
+
+std::string FullPath(const std::string &path) {
+  std::error_code error;
+  std::string full = fs::absolute(PathOf(path), error).lexically_normal().u8string();
+  while (full.size() > 1 && (full.back() == '/' || full.back() == '\\') &&
+         full[full.size() - 2] != ':')
+    full.pop_back();
+  return full;
+}
+
+bool Exists(const std::string &path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(PathOf(path), error));
+}
+
+bool IsFolder(const std::string &path) {
+  std::error_code error;
+  return fs::is_directory(PathOf(path), error);
+}
+
+// Whether `path` lies in `folder` (or is it), as the platform names files.
+bool Inside(const std::string &path, const std::string &folder) {
+  std::error_code error;
+  for (fs::path at = PathOf(FullPath(path)); !at.empty(); at = at.parent_path()) {
+    if (fs::equivalent(at, PathOf(folder), error)) return true;
+    if (at == at.parent_path()) break;
+  }
+  return false;
+}
+
+bool ReadText(const std::string &path, std::string *text) {
+  std::ifstream in(PathOf(path), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *text += bytes.str();
+  return in && !IsFolder(path);
+}
+
+// The kit files given: files as they are, folders by their *.kit files,
+// sorted by name.
+std::vector<std::string> KitFiles(const std::vector<std::string> &given) {
+  std::vector<std::string> files;
+  for (const std::string &path : given) {
+    std::vector<std::string> inFolder;
+    std::error_code error;
+    for (fs::directory_iterator entry(PathOf(path), error), end; !error && entry != end;
+         entry.increment(error))
+      if (entry->path().extension() == ".kit") inFolder.push_back(entry->path().u8string());
+    if (!IsFolder(path)) inFolder.push_back(path);
+    std::sort(inFolder.begin(), inFolder.end());
+    files.insert(files.end(), inFolder.begin(), inFolder.end());
+  }
+  return files;
+}
+
+// A new folder's path for the runner's own, under the temporary folder.
+std::string FreshTempFolder() {
+  std::error_code error;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return (fs::temp_directory_path(error) / ("kalvo-kits-" + std::to_string(now))).u8string();
+}
+
+bool EmptyFolder(const std::string &folder) {
+  std::error_code error;
+  return fs::is_empty(PathOf(folder), error) && !error;
+}
+
+// Removes every entry of `folder` but the one named `keep`.
+bool ClearFolder(const std::string &folder, const std::string &keep) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (fs::directory_iterator entry(PathOf(folder), error), end; !error && entry != end;
+       entry.increment(error))
+    if (entry->path().filename().u8string() != keep) entries.push_back(entry->path().u8string());
+  bool all = !error;
+  for (const std::string &entry : entries) all = RemoveTree(entry) && all;
+  return all;
 }
 
 // Says why the runner cannot go on (where there is a why) and how to run
@@ -261,15 +350,16 @@ std::string ReadyWork(const Options &options, bool *made) {
   const std::string &work = options.work;
   const std::string what = ": give --work a folder on a disk you can write to, or none";
   *made = !Exists(work);
-  std::string error = *made ? MakeFolder(work) : "";
-  if (!error.empty()) return "cannot make the work folder " + work + " (" + error + ")" + what;
+  std::error_code failed;
+  if (*made && !fs::create_directory(PathOf(work), failed))
+    return "cannot make the work folder " + work + " (" + failed.message() + ")" + what;
   if (!IsFolder(work)) return "the work folder " + work + " is a file" + what;
   const std::string lock = work + Separator() + kLockName;
   const bool stopped = Exists(lock);
   if (!stopped && !EmptyFolder(work))
     return "the work folder " + work + " is not empty: give --work an empty folder, or none";
   bool busy = false;
-  error = Lock(lock, &busy);
+  const std::string error = Lock(lock, &busy);
   if (busy)
     return "another kit_runner uses the work folder " + work + ": give this one another --work";
   if (!error.empty()) return "cannot write in the work folder " + work + " (" + error + ")" + what;
@@ -302,7 +392,8 @@ int RunKits(const std::vector<std::string> &args) {
   if (!error.empty()) return Usage(error);
   if (options.help) return Usage("", 0);
   // Faults of the setup are told once, before any kit.
-  if (!Readable(options.install))
+  std::string head;
+  if (!ReadText(options.install, &head))
     return Usage("no installer to run at " + options.install +
                  ": build it, or give --install the path of the installer");
   if (!IsProgram(options.install))

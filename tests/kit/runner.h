@@ -55,28 +55,9 @@ void OnStop(void (*stop)());
 // The runner's files and folders.
 char Separator();
 std::string ModuleFolder();
-std::string FullPath(const std::string &path);
-// Whether `path` lies in `folder` (or is it), as the platform compares names.
-bool Inside(const std::string &path, const std::string &folder);
-bool Exists(const std::string &path);
-bool IsFolder(const std::string &path);
-// A file that can be opened for reading.
-bool Readable(const std::string &path);
 // Whether `path` is a program of this platform's.
 bool IsProgram(const std::string &path);
 bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha256);
-// The kit files given: files as they are, folders by their *.kit files,
-// sorted by name.
-std::vector<std::string> KitFiles(const std::vector<std::string> &given);
-// A file's whole bytes, appended to *text.
-bool ReadText(const std::string &path, std::string *text);
-// A new folder's path for the runner's own, under the temporary folder.
-std::string FreshTempFolder();
-// Makes a folder; "" or the system's words for why not.
-std::string MakeFolder(const std::string &path);
-bool EmptyFolder(const std::string &folder);
-// Every entry of `folder` but the one named `keep`, each removed.
-bool ClearFolder(const std::string &folder, const std::string &keep);
 
 // The lock a runner holds on its work folder while it uses it: "" when
 // taken, or why not; *busy where another runner holds it.

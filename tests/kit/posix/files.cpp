@@ -61,37 +61,6 @@ std::string ModuleFolder() {
   return self.substr(0, self.rfind('/'));
 }
 
-std::string FullPath(const std::string &path) {
-  char here[PATH_MAX];
-  std::string full = path.rfind('/', 0) == 0 || getcwd(here, sizeof here) == nullptr
-                         ? path
-                         : std::string(here) + "/" + path;
-  while (full.size() > 1 && full.back() == '/') full.pop_back();
-  return full;
-}
-
-bool Inside(const std::string &path, const std::string &folder) {
-  const std::string p = FullPath(path), f = FullPath(folder);
-  return p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == '/');
-}
-
-bool Exists(const std::string &path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Readable(const std::string &path) {
-  const int file = open(path.c_str(), O_RDONLY);
-  if (file < 0) return false;
-  close(file);
-  return !IsFolder(path);
-}
-
 bool IsProgram(const std::string &path) {
   char magic[4] = {};
   std::ifstream(path, std::ios::binary).read(magic, sizeof magic);
@@ -108,58 +77,6 @@ bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha2
   *size = static_cast<std::uint64_t>(st.st_size);
   *sha256 = output.substr(0, output.find(' '));
   return true;
-}
-
-std::vector<std::string> KitFiles(const std::vector<std::string> &given) {
-  std::vector<std::string> files;
-  for (const std::string &path : given) {
-    const std::vector<std::string> inFolder = kits::KitFiles(path);
-    if (!IsFolder(path)) files.push_back(path);
-    files.insert(files.end(), inFolder.begin(), inFolder.end());
-  }
-  return files;
-}
-
-bool ReadText(const std::string &path, std::string *text) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  *text += bytes.str();
-  return static_cast<bool>(in);
-}
-
-std::string FreshTempFolder() {
-  const char *temp = getenv("TMPDIR");
-  return FullPath(std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/kalvo-kits-" +
-                  std::to_string(getpid()) + "-" + std::to_string(time(nullptr)));
-}
-
-std::string MakeFolder(const std::string &path) {
-  return mkdir(path.c_str(), 0755) == 0 ? "" : Why();
-}
-
-bool EmptyFolder(const std::string &folder) {
-  DIR *dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool empty = true;
-  while (const dirent *entry = readdir(dir))
-    empty = empty && (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0);
-  closedir(dir);
-  return empty;
-}
-
-bool ClearFolder(const std::string &folder, const std::string &keep) {
-  std::vector<std::string> entries;
-  DIR *dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  while (const dirent *entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != ".." && name != keep) entries.push_back(folder + "/" + name);
-  }
-  closedir(dir);
-  bool all = true;
-  for (const std::string &entry : entries) all = RemoveTree(entry) && all;
-  return all;
 }
 
 std::string Lock(const std::string &path, bool *busy) {

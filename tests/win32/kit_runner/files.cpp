@@ -23,15 +23,6 @@ constexpr DWORD kReadChunk = 1 << 20;
 HANDLE LockFile = INVALID_HANDLE_VALUE;
 HANDLE Outcomes = INVALID_HANDLE_VALUE;
 
-std::wstring Lower(std::wstring text) {
-  CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-  return text;
-}
-
-DWORD Attributes(const std::string &path) {
-  return GetFileAttributesW(Extended(Wide(path)).c_str());
-}
-
 }  // namespace
 
 bool ReadWhole(const std::wstring &path, std::string *text) {
@@ -55,35 +46,6 @@ std::string ModuleFolder() {
   path.resize(GetModuleFileNameW(nullptr, &path[0], kPathMax));
   return Utf8(path.substr(0, path.find_last_of(L"\\/")));
 }
-
-std::string FullPath(const std::string &path) {
-  std::wstring full(kPathMax, L'\0');
-  full.resize(GetFullPathNameW(Wide(path).c_str(), kPathMax, &full[0], nullptr));
-  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-  return Utf8(full);
-}
-
-bool Inside(const std::string &path, const std::string &folder) {
-  const std::wstring p = Lower(Wide(FullPath(path))), f = Lower(Wide(FullPath(folder)));
-  return p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == L'\\');
-}
-
-bool Exists(const std::string &path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::string &path) {
-  const DWORD attributes = Attributes(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool Readable(const std::string &path) {
-  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return !IsFolder(path);
-}
-
-bool ReadText(const std::string &path, std::string *text) { return ReadWhole(Wide(path), text); }
 
 // A Windows program: an MZ header that leads to a PE one.
 bool IsProgram(const std::string &path) {
@@ -112,7 +74,7 @@ bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha2
   BYTE digest[32];
   DWORD length = sizeof digest;
   const bool done =
-      ReadText(path, &bytes) &&
+      ReadWhole(Wide(path), &bytes) &&
       CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
       CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) &&
       CryptHashData(hash, reinterpret_cast<const BYTE *>(bytes.data()),
@@ -126,65 +88,6 @@ bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha2
   sha256->clear();
   for (DWORD i = 0; i < length; ++i) *sha256 += {hex[digest[i] >> 4], hex[digest[i] & 15]};
   return true;
-}
-
-std::vector<std::string> KitFiles(const std::vector<std::string> &given) {
-  std::vector<std::string> files;
-  for (const std::string &path : given) {
-    if (!IsFolder(path)) {
-      files.push_back(path);
-      continue;
-    }
-    std::vector<std::string> inFolder;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((Wide(path) + L"\\*.kit").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) continue;
-    do inFolder.push_back(path + "\\" + Utf8(found.cFileName));
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(inFolder.begin(), inFolder.end());
-    files.insert(files.end(), inFolder.begin(), inFolder.end());
-  }
-  return files;
-}
-
-std::string FreshTempFolder() {
-  std::wstring temp(kPathMax, L'\0');
-  temp.resize(GetTempPathW(kPathMax, &temp[0]));
-  return FullPath(Utf8(temp) + "kalvo-kits-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(GetTickCount()));
-}
-
-std::string MakeFolder(const std::string &path) {
-  return CreateDirectoryW(Extended(Wide(path)).c_str(), nullptr) ? "" : ErrorText(GetLastError());
-}
-
-bool EmptyFolder(const std::string &folder) {
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool empty = true;
-  do
-    empty =
-        empty && (lstrcmpW(found.cFileName, L".") == 0 || lstrcmpW(found.cFileName, L"..") == 0);
-  while (empty && FindNextFileW(search, &found));
-  FindClose(search);
-  return empty;
-}
-
-bool ClearFolder(const std::string &folder, const std::string &keep) {
-  std::vector<std::string> entries;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  do {
-    const std::string name = Utf8(found.cFileName);
-    if (name != "." && name != ".." && name != keep) entries.push_back(folder + "\\" + name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  bool all = true;
-  for (const std::string &entry : entries) all = RemoveTree(entry) && all;
-  return all;
 }
 
 std::string Lock(const std::string &path, bool *busy) {

@@ -136,7 +136,7 @@ bool RunLinux(const std::vector<std::string> &args) {
 
 std::string TakeWineOption(const std::string &option, const std::string &value) {
   if (!UnderWine()) return option + " is for Wine alone";
-  if (option == "--relay") Relay = Wide(FullPath(value));
+  if (option == "--relay") Relay = Wide(value);
   if (option == "--host-tool") Tool = value;
   return "";
 }
