@@ -55,20 +55,11 @@ void OnStop(void (*stop)());
 // The runner's files and folders.
 char Separator();
 std::string ModuleFolder();
-// Whether `path` is a program of this platform's.
-bool IsProgram(const std::string &path);
-bool Fingerprint(const std::string &path, std::uint64_t *size, std::string *sha256);
 
 // The lock a runner holds on its work folder while it uses it: "" when
 // taken, or why not; *busy where another runner holds it.
 std::string Lock(const std::string &path, bool *busy);
 void Unlock(const std::string &path);
-
-// The outcomes file: made anew, then written line by line and kept on the
-// disk as it goes, so that a stopped runner keeps what it saw.
-std::string OpenOutcomes(const std::string &path);
-void Record(const std::string &lines);
-void CloseOutcomes();
 
 // A kit on the disk.
 // The folder in the Windows folder's Temp for kits that lie there, "" where
