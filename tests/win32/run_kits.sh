@@ -60,5 +60,5 @@ written="$(grep -c -e '^# PASS: ' -e '^# FAIL: ' -e '^# UNSUPPORTED: ' "$SCRATCH
 head -1 "$SCRATCH/outcomes" 2>/dev/null | grep -q '^# Windows .*, ANSI code page ' &&
   sed -n 2p "$SCRATCH/outcomes" | grep -q "^# installer .*install.exe, $(stat -c %s "$BINARY") bytes, SHA-256 $(sha256sum "$BINARY" | cut -d' ' -f1)\$" &&
   [ "$ran" = "$written" ] && [ "$ran" = "$given" ] ||
-  { cat "$SCRATCH/outcomes" 2>/dev/null; echo "FAIL  the outcomes file: $written kits written of $ran printed and $given given, headed '$(head -2 "$SCRATCH/outcomes")'"; exit 1; }
+  { cat "$SCRATCH/outcomes" 2>/dev/null; echo "FAIL: the outcomes file: $written kits written of $ran printed and $given given, headed '$(head -2 "$SCRATCH/outcomes")'"; exit 1; }
 exit "$status"
