@@ -66,7 +66,7 @@ add_executable(kit_runner
   tests/win32/kit_runner/installer.cpp tests/win32/kit_runner/layout.cpp
   tests/win32/kit_runner/system.cpp tests/win32/kit_runner/text.cpp
   tests/win32/kit_runner/wine.cpp tests/win32/kit_runner/fold.cpp
-  tests/kit/runner.cpp tests/kit/kit.cpp tests/kit/verdict.cpp tests/kit/snapshot_file.cpp
+  tests/kit/runner.cpp tests/kit/runner_files.cpp tests/kit/kit.cpp tests/kit/verdict.cpp tests/kit/snapshot_file.cpp
   install/texts.cpp install/text_keys.cpp)
 target_include_directories(kit_runner PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kit_runner PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)

@@ -18,6 +18,7 @@ const std::pair<const char *, const char *> kNeeds[] = {
     {"faults", "a call made to fail, which only the double does"},
     {"other-programs", "another program's doing, which only the double plays"},
     {"holds", "another program holding a file"},
+    {"stale-listings", "a folder listing a file's size out of date, which only the double does"},
     {"listed-links", "links listed as links (Wine lists one as what it points at)"},
     {"volume-modes", "a volume that refuses every write, which only the double has"},
     {"mounts", "a folder on a disk of its own"},
@@ -280,6 +281,8 @@ std::vector<std::string> NeedsOf(const Kit &kit) {
     need(action.kind != Action::kHold || (held && (holders > 1 || action.holdMs == 0)),
          "other-programs");
   }
+  // Holds that all share deletion leave the holder nothing to play.
+  need(holders == 0 && !kit.actions.empty(), "other-programs");
   need(!kit.volume.empty(), "volume-modes");
   need(!kit.mounts.empty(), "mounts");
   need(kit.caseSensitive, "case-sensitive");
@@ -291,6 +294,7 @@ std::vector<std::string> NeedsOf(const Kit &kit) {
       need(entry.kind == kLink && entry.content.rfind('/', 0) == 0, "linux-files");
       need(entry.kind == kHardLink, "hard-links");
       need(entry.kind == kFifo, "fifos");
+      need(entry.stale, "stale-listings");
       need(entry.path.find('\\') != std::string::npos, "backslash-names");
     }
   return needs;

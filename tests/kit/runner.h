@@ -9,6 +9,7 @@
 // host build's is tests/kit/posix/; install.exe's, on Windows and under
 // Wine, tests/win32/kit_runner/. Paths are UTF-8 here.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,30 @@ namespace runner {
 // name); the exit status: 0 when no kit failed, 1 when one did, 2 on a bad
 // command line, a setup it cannot use (said before any kit), or a stop.
 int RunKits(const std::vector<std::string> &args);
+
+// ---- Written once for every platform (runner_files.cpp).
+
+std::filesystem::path PathOf(const std::string &path);
+std::string FullPath(const std::string &path);
+bool Exists(const std::string &path);
+bool IsFolder(const std::string &path);
+// Whether `path` lies in `folder` (or is it), as the platform names files.
+bool Inside(const std::string &path, const std::string &folder);
+// A file's whole bytes, appended to *text.
+bool ReadText(const std::string &path, std::string *text);
+// The kit files given: files as they are, folders by their *.kit files,
+// sorted by name.
+std::vector<std::string> KitFiles(const std::vector<std::string> &given);
+// A new folder's path for the runner's own, under the temporary folder.
+std::string FreshTempFolder();
+bool EmptyFolder(const std::string &folder);
+// Removes every entry of `folder` but the one named `keep`.
+bool ClearFolder(const std::string &folder, const std::string &keep);
+// Whether `bytes` are a program of this platform's: a PE image on Windows,
+// an ELF one elsewhere.
+bool IsProgram(const std::string &bytes);
+// Their SHA-256 (FIPS 180-4), in hexadecimal.
+std::string Sha256(const std::string &bytes);
 
 // ---- What a platform's layer gives the driver.
 

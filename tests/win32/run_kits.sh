@@ -46,7 +46,7 @@ options=()
 # The runner's own calls are not traced; each run's are (kit_runner.exe
 # gives the installer +relay), into the file the runner reads back.
 WINEDEBUG=-all wine_ "$KIT_RUNNER" --runner "$RUNNER" "${options[@]}" --outcomes "Z:$SCRATCH/outcomes" \
-  --relay "Z:$SCRATCH/trace" --host-tool "$KIT_TOOL" "${kits[@]}" 2>"$SCRATCH/trace" | tr -d '\r' |
+  --relay "Z:$SCRATCH/trace" --host-tool "$KIT_TOOL" "${kits[@]}" 2>"$SCRATCH/trace" | stdbuf -oL tr -d '\r' |
   tee "$SCRATCH/printed"
 status=${PIPESTATUS[0]}
 given=0

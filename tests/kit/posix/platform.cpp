@@ -82,8 +82,9 @@ Setting ReadSetting(const std::string &, const std::string &work) {
 bool Meets(const std::string &need, const Setting &) {
   // Linux enforces no sharing of a file, has no short names and no Windows
   // folder; a disk of its own is mounted by root alone.
-  const char *const lacks[] = {"faults",       "other-programs", "holds",       "volume-modes",
-                               "windows-temp", "windows-folder", "short-names", "fixed-process-id"};
+  const char *const lacks[] = {"faults",       "other-programs",   "holds",
+                               "volume-modes", "windows-temp",     "windows-folder",
+                               "short-names",  "fixed-process-id", "stale-listings"};
   if (need == "mounts") return geteuid() == 0;
   return std::find(std::begin(lacks), std::end(lacks), need) == std::end(lacks);
 }

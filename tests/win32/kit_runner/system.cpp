@@ -133,8 +133,9 @@ bool Meets(const std::string &need, const Setting &) {
   // Windows makes no short names a kit can count on; Wine lists a link as
   // the file it points at. Under Wine the host's kit_tool lays out what
   // Windows' calls cannot (Unsupported).
-  const char *const lacks[] = {"faults",      "other-programs",   "volume-modes", "windows-folder",
-                               "short-names", "fixed-process-id", "linux-files"};
+  const char *const lacks[] = {"faults",         "other-programs", "volume-modes",
+                               "windows-folder", "short-names",    "fixed-process-id",
+                               "stale-listings", "linux-files"};
   const char *const hostLays[] = {"mounts", "case-sensitive", "backslash-names"};
   // Under Wine, emulated here, thousands of units take minutes; Wine lists
   // a link as what it points at, and opens no named pipe as Linux does.
