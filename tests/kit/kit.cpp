@@ -113,11 +113,12 @@ void FoldedAlike(Kit *kit) {
 bool LayoutLine(const std::vector<std::string> &w, std::vector<Entry> *entries) {
   Entry entry;
   const std::string &verb = w[0];
-  if (verb == "units" && (w.size() == 2 || w.size() == 3)) {
-    const std::string fill = w.size() == 3 ? ContentOf("random:" + w[2]) : "";
+  if (verb == "units" && w.size() >= 2 && w.size() <= 4) {
+    const std::string fill = w.size() >= 3 ? ContentOf("random:" + w[2]) : "";
+    const std::string folder = w.size() == 4 ? w[3] + "/" : "";
     for (int i = 1; i <= std::stoi(w[1]); ++i) {
-      const std::string unit = "unit " + std::to_string(i);
-      entries->push_back({kFile, "u" + std::to_string(i) + ".dcu",
+      const std::string unit = folder + "unit " + std::to_string(i);
+      entries->push_back({kFile, folder + "u" + std::to_string(i) + ".dcu",
                           fill.size() > unit.size() ? unit + fill.substr(unit.size()) : unit});
     }
     return true;

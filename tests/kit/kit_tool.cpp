@@ -6,14 +6,11 @@
 //                                         at every instant that could matter
 //   kit_tool outcome KIT                  the double's outcome of each run of a kit,
 //                                         as the kit writes it
-//   kit_tool lay KIT PHASE ROOT           lays a phase out on disk; prints shell settings
+//   kit_tool lay KIT PHASE ROOT           lays a phase out on disk
 //   kit_tool snap ROOT FILE               records every entry under ROOT
 //   kit_tool clear ROOT                   removes ROOT and all under it, links as links
 //                                         (the three for kit_runner.exe under Wine, for
-//                                         the kits Windows cannot hold, and the crash trials)
-//   kit_tool judge KIT PHASE RUNNER ROOT KIT_FOLDER BEFORE RESULT ERRORS
-//                                         judges a run on disk (see tests/crash_trials.sh)
-//   kit_tool error-codes                  the error codes kits name, for ERRORS
+//                                         the kits Windows cannot hold)
 //   kit_tool tables fold|program-fold|ansi CP|exact CP|bytes CP|pairs CP|devices NAME...
 //                   |short NAME...
 //                                         the double's answers to the questions
@@ -24,10 +21,7 @@
 // counts them.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "install/names/case_fold.h"
 #include "tests/fake_platform.h"
@@ -166,67 +160,6 @@ int Summary(const char *what, const int counts[3]) {
   return counts[kFailed] == 0 ? 0 : 1;
 }
 
-std::string Quoted(const std::string &word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// RESULT: "status N", "caption C", "style N", "calls OP=N ...", "killed"
-// (only the files are judged), "after-kill" (the run followed a killed
-// one), then "text" and the box's text on the lines after it.
-bool ReadResult(const std::string &path, Run *run) {
-  std::istringstream in(ReadAll(path));
-  std::string line;
-  bool any = false;
-  while (std::getline(in, line)) {
-    const std::string word = line.substr(0, line.find(' '));
-    const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
-    if (word == "status")
-      run->status = std::stoi(rest), any = true;
-    else if (word == "caption")
-      run->caption = rest;
-    else if (word == "killed")
-      run->cut = any = true;
-    else if (word == "after-kill")
-      run->afterKill = true;
-    else if (word == "style" && !rest.empty())
-      run->style = std::stoi(rest);
-    else if (word == "calls") {
-      run->callsCounted = true;
-      std::istringstream calls(rest);
-      for (std::string call; calls >> call;)
-        run->calls[call.substr(0, call.find('='))] = std::stoi(call.substr(call.find('=') + 1));
-    } else if (word == "text") {
-      std::ostringstream text;
-      text << in.rdbuf();
-      run->text = text.str();
-      if (!run->text.empty() && run->text.back() == '\n') run->text.pop_back();
-    }
-  }
-  return any;
-}
-
-// ERRORS: "<code> <text>" a line, the platform's own texts.
-ErrorTexts ReadErrors(const std::string &path) {
-  ErrorTexts errors;
-  std::istringstream in(ReadAll(path));
-  for (std::string line; std::getline(in, line);) {
-    const size_t blank = line.find(' ');
-    if (blank != std::string::npos && blank + 1 < line.size())
-      errors[static_cast<std::uint32_t>(std::stoul(line.substr(0, blank)))] =
-          line.substr(blank + 1);
-  }
-  return errors;
-}
-
 int Double(int argc, char **argv) {
   int counts[3] = {0, 0, 0};
   for (const std::string &file : KitArguments(argc, argv, 2)) {
@@ -284,36 +217,9 @@ int Lay(char **argv) {
   if (!Load(argv[2], &kit)) return 2;
   const size_t phase = std::stoul(argv[3]);
   std::string kitDir, error;
-  if (phase >= kit.phases.size() || !LayOnDisk(kit, phase, argv[4], &kitDir, &error)) {
-    std::cerr << (error.empty() ? "no such phase" : error) << "\n";
-    return 1;
-  }
-  std::cout << "KIT_DIR=" << Quoted(kitDir)
-            << "\nKIT_FOLDER=" << Quoted(kitDir.substr(strlen(argv[4]) + 1))
-            << "\nPHASES=" << kit.phases.size() << "\nARGS=(";
-  for (const std::string &arg : kit.args) std::cout << Quoted(arg) << " ";
-  std::cout << ")\nKIT_ENV=(";
-  for (const std::string &setting : kit.env) std::cout << Quoted(setting) << " ";
-  std::cout << ")\nSTAGING_STAND_IN=" << Quoted(kStagingStandIn)
-            << "\nPROGRAM=" << Quoted(kit.program) << "\n";
-  return 0;
-}
-
-int JudgeOnDisk(char **argv) {
-  Kit kit;
-  if (!Load(argv[2], &kit)) return 2;
-  const size_t phase = std::stoul(argv[3]);
-  const std::string runner = argv[4], root = argv[5], folder = argv[6];
-  Run run;
-  if (phase >= kit.phases.size() || !LoadSnapshot(argv[7], &run.before) ||
-      !ReadResult(argv[8], &run)) {
-    std::cerr << "no such run, or no snapshot or result\n";
-    return 2;
-  }
-  run.after = SnapshotDisk(root);
-  const auto problems = Judge(kit, phase, runner, folder, run, ReadErrors(argv[9]));
-  for (const std::string &problem : problems) std::cout << problem << "\n";
-  return problems.empty() ? 0 : 1;
+  if (phase < kit.phases.size() && LayOnDisk(kit, phase, argv[4], &kitDir, &error)) return 0;
+  std::cerr << (error.empty() ? "no such phase" : error) << "\n";
+  return 1;
 }
 
 }  // namespace
@@ -335,11 +241,6 @@ int main(int argc, char **argv) {
   if (verb == "lay" && argc == 5) return Lay(argv);
   if (verb == "snap" && argc == 4) return SaveSnapshot(SnapshotDisk(argv[2]), argv[3]) ? 0 : 1;
   if (verb == "clear" && argc == 3) return ClearDisk(argv[2]) ? 0 : 1;
-  if (verb == "judge" && argc == 10) return JudgeOnDisk(argv);
   if (verb == "tables" && argc >= 3) return Tables(argc, argv);
-  if (verb == "error-codes") {
-    for (const auto &code : ErrorCodes()) std::cout << code.second << "\n";
-    return 0;
-  }
   return Usage();
 }

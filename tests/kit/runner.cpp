@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace runner {
@@ -29,6 +31,10 @@ struct Options {
   unsigned timeoutMs = kDefaultTimeoutSeconds * 1000;
   std::vector<std::string> kits;
   bool help = false;
+  // Each kit's first run is made whole and timed, then laid out anew and
+  // killed at a random instant within that time, as a crash would; the run
+  // after the kill must still come to the kit's status.
+  bool crash = false;
 };
 
 // A stop (Ctrl-C) ends the run under way, and no kit after it runs.
@@ -52,10 +58,11 @@ void Record(const std::string &lines) {
 int Usage(const std::string &why, int status = 2) {
   if (!why.empty()) Print("kit_runner: " + why);
   Print("usage: kit_runner [--install PROGRAM] [--work FOLDER] [--outcomes FILE]");
-  Print("                  [--timeout SECONDS] [--runner NAME] [KIT or FOLDER ...]");
+  Print("                  [--timeout SECONDS] [--runner NAME] [--crash] [KIT or FOLDER ...]");
   Print("Runs every kit (the folder kits beside it, or those given) with the installer");
   Print("beside it, and prints a line a kit; README.md beside it says more, KITS.md how a");
-  Print("kit is written. --help, -h or /? prints this.");
+  Print("kit is written. --crash kills each kit's run at a random instant, then runs it");
+  Print("again (the crash trials). --help, -h or /? prints this.");
   return status;
 }
 
@@ -75,8 +82,8 @@ std::string ParseOptions(const std::vector<std::string> &args, Options *options)
                                        "--timeout"};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
-    if (arg == "--help" || arg == "-h" || arg == "/?") {
-      options->help = true;
+    if (arg == "--help" || arg == "-h" || arg == "/?" || arg == "--crash") {
+      (arg == "--crash" ? options->crash : options->help) = true;
       continue;
     }
     const bool platform = std::find(own.begin(), own.end(), arg) != own.end();
@@ -171,15 +178,24 @@ bool Plant(const std::vector<std::string> &standIns, unsigned long processId, bo
   return all;
 }
 
+// How a run is made: killed so long after its start, or again over what a
+// killed one left; whether it was killed, and how long it took.
+struct Crash {
+  unsigned killAfterMs = 0;
+  bool again = false;
+  bool killed = false;
+  unsigned tookMs = 0;
+};
+
 // Runs phase `phase` of the kit; its problems, and its outcome in *outcome.
 // *unsupported says why the run could not be made here.
 std::vector<std::string> RunPhase(const KitRun &k, size_t phase, std::vector<std::string> *outcome,
-                                  std::string *unsupported) {
+                                  std::string *unsupported, Crash *crash) {
   std::string error;
-  if (!LayOut(k.kit, phase, k.root, k.kitFolder, &error)) return {error};
+  if (!crash->again && !LayOut(k.kit, phase, k.root, k.kitFolder, &error)) return {error};
   const std::string program =
       k.kitFolder.substr(0, k.kitFolder.rfind(Separator()) + 1) + k.kit.program;
-  if (phase == 0 && !CopyProgram(k.options.install, program))
+  if (phase == 0 && !crash->again && !CopyProgram(k.options.install, program))
     return {"cannot put the installer beside the kit"};
   Shown shown;
   kits::Run &run = shown.run;
@@ -192,12 +208,18 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, std::vector<std
   launch.folder = k.kitFolder;
   launch.holdMs = HoldMs(k.kit);
   launch.timeoutMs = k.options.timeoutMs;
+  launch.killAfterMs = crash->killAfterMs;
   const std::vector<std::string> standIns = StandIns(k.kitFolder);
+  const auto start = std::chrono::steady_clock::now();
   if (!RunInstaller(
           launch, [&](unsigned long id) { return Plant(standIns, id, false); }, &shown, &error)) {
     *unsupported = shown.cannotHere;
     return {"cannot start the installer (" + error + ")"};
   }
+  crash->tookMs = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+  crash->killed = shown.killed;
   Plant(standIns, shown.processId, true);
   if (Stopping) shown.endedBecause = "Ctrl-C stopped the runner";
   AfterRun(&shown);
@@ -205,14 +227,21 @@ std::vector<std::string> RunPhase(const KitRun &k, size_t phase, std::vector<std
   // A run the runner ended is judged by what it left, not by its kill.
   const bool ended = !shown.endedBecause.empty();
   if (ended) problems.push_back("the runner ended the run: " + shown.endedBecause);
-  run.cut = ended;
+  run.cut = ended || shown.killed;
+  run.afterKill = crash->again;
+  const std::string status = "status " + std::to_string(run.status) + " ";
+  const std::vector<std::string> expected = k.kit.ExpectedOn(phase, k.options.runner).outcome;
+  if (crash->again && std::none_of(expected.begin(), expected.end(), [&](const std::string &line) {
+        return line.rfind(status, 0) == 0;
+      }))
+    problems.push_back(status + "after the kill, where the kit's outcome says otherwise");
   if (!TakeSnapshot(k.root, &run.after))
     problems.push_back("cannot read the kit back after the run");
   for (const std::string &problem :
        kits::Judge(k.kit, phase, k.options.runner, k.kitFolderName, run, k.setting.errors))
     problems.push_back(problem);
   const std::vector<std::string> lines = kits::OutcomeOf(k.kitFolderName, run, k.setting.errors);
-  if (!ended) outcome->insert(outcome->end(), lines.begin(), lines.end());
+  if (!run.cut && !crash->again) outcome->insert(outcome->end(), lines.begin(), lines.end());
   return problems;
 }
 
@@ -231,6 +260,28 @@ Result Report(const std::string &name, Result result, const std::vector<std::str
   for (const std::string &text : outcome) lines += text + "\n";
   Record(lines);
   return result;
+}
+
+// Lays the kit's first run out anew, kills it at a random instant within
+// `wholeMs`, and where the kill came before its end, runs it again; the
+// outcome says when it struck.
+void Crashes(const KitRun &k, unsigned wholeMs, std::vector<std::string> *problems,
+             std::vector<std::string> *outcome) {
+  static std::mt19937 random{std::random_device()()};
+  Crash crash;
+  crash.killAfterMs = 1 + static_cast<unsigned>(random() % (wholeMs + 1));
+  std::vector<std::string> ignored;
+  std::string unsupported;
+  const std::string when = "killed at " + std::to_string(crash.killAfterMs) + " ms: ";
+  for (const std::string &problem : RunPhase(k, 0, &ignored, &unsupported, &crash))
+    problems->push_back(when + problem);
+  outcome->push_back("killed at " + std::to_string(crash.killAfterMs) + " of " +
+                     std::to_string(wholeMs) + " ms" + (crash.killed ? "" : ", after its end"));
+  if (!crash.killed) return;
+  crash = Crash();
+  crash.again = true;
+  for (const std::string &problem : RunPhase(k, 0, &ignored, &unsupported, &crash))
+    problems->push_back("the run after the kill: " + problem);
 }
 
 Result RunKit(const std::string &file, const Options &options, const Setting &setting) {
@@ -256,8 +307,13 @@ Result RunKit(const std::string &file, const Options &options, const Setting &se
     if (phase > 0) outcome.push_back("then");
     const std::string which =
         kit.phases.size() > 1 ? "run " + std::to_string(phase + 1) + ": " : "";
-    for (const std::string &problem : RunPhase(k, phase, &outcome, &unsupported))
+    Crash whole;
+    for (const std::string &problem : RunPhase(k, phase, &outcome, &unsupported, &whole))
       problems.push_back(which + problem);
+    if (options.crash) {
+      if (RemoveTree(k.root)) Crashes(k, whole.tookMs, &problems, &outcome);
+      break;
+    }
   }
   const bool removed = RemoveTree(k.root) && (!kit.inWindowsTemp || RemoveTree(WindowsTemp()));
   if (!removed) problems.push_back("cannot remove what it laid out in " + k.root);

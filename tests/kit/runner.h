@@ -112,6 +112,7 @@ struct Launch {
   std::string folder;             // the kit's folder, where the run starts
   unsigned holdMs = 0;            // another program holds the run's first copy so long
   unsigned timeoutMs = 0;         // for its answer, and for it to end once answered
+  unsigned killAfterMs = 0;       // where not 0, the run is killed so long after its start
 };
 
 // What the run showed.
@@ -122,6 +123,7 @@ struct Shown {
   // Why the runner ended the run itself, "" where the run ended on its own:
   // what it left on the disk can be judged, its status and box cannot.
   std::string endedBecause;
+  bool killed = false;  // by its killAfterMs, before it ended
   // Why the platform cannot make such a run at all, where it could not.
   std::string cannotHere;
 };

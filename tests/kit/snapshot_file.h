@@ -1,8 +1,8 @@
 #pragma once
 // A snapshot written to a file and read back, so that a runner can have
-// another process take it: the host's kit_tool takes them for kit_tool
-// judge, and for the Windows runner under Wine where a kit holds what
-// Windows cannot (tests/win32/kit_runner/).
+// another process take it: the host's kit_tool takes them for the Windows
+// runner under Wine where a kit holds what Windows cannot
+// (tests/win32/kit_runner/wine.cpp).
 #include <string>
 
 #include "tests/kit/verdict.h"

@@ -139,12 +139,14 @@ bool RunInstaller(const Launch &launch, const std::function<bool(unsigned long)>
     shown->problems.push_back("the run could not be readied; it was ended before it began");
   std::string printed;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(launch.timeoutMs);
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(launch.killAfterMs > 0 ? launch.killAfterMs : launch.timeoutMs);
   const bool ended =
       readied && write(go[1], "g", 1) == 1 && ReadUntilEnd(output[0], deadline, &printed);
   close(go[1]);
   close(output[0]);
-  if (readied && !ended)
+  shown->killed = readied && !ended && launch.killAfterMs > 0;
+  if (readied && !ended && !shown->killed)
     shown->endedBecause =
         "it did not end within " + std::to_string(launch.timeoutMs / 1000) + " s, the time limit";
   if (!ended) kill(-child, SIGKILL);

@@ -197,7 +197,9 @@ bool RunInstaller(const Launch &launch, const std::function<bool(unsigned long)>
   }
   if (go && launch.holdMs > 0) holding = CreateThread(nullptr, 0, Hold, &holder, 0, nullptr);
   if (go) ResumeThread(started.hThread);
-  if (go) AnswerBox(started, launch.timeoutMs, shown);
+  if (go) AnswerBox(started, launch.killAfterMs > 0 ? launch.killAfterMs : launch.timeoutMs, shown);
+  shown->killed = launch.killAfterMs > 0 && !shown->endedBecause.empty();
+  if (shown->killed) shown->endedBecause.clear();
   // Once its box is answered, a run ends; one without a box has had its time.
   const bool answered = go && shown->run.boxShown;
   if (WaitForSingleObject(started.hProcess, answered ? launch.timeoutMs : 0) != WAIT_OBJECT_0) {
