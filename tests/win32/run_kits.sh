@@ -28,7 +28,13 @@ source "$HERE/../e2e/runner_win32.sh"
 [ -f "$KIT_RUNNER" ] || { echo "no $KIT_RUNNER (cmake --build --preset win32)"; exit 1; }
 runner_start || exit 1
 SCRATCH="$(mktemp -d /tmp/kalvo-kits-XXXXXX)"
-trap 'runner_stop; rm -rf "$SCRATCH"' EXIT
+# Xvfb runs no window manager. Told so, Wine takes a closed box's window for
+# gone at once, instead of waiting 2 s a run for a manager to withdraw it;
+# the end-to-end runs, which press keys on the box's X window, keep the
+# default.
+X11_KEY='HKCU\Software\Wine\X11 Driver'
+WINEDEBUG=-all wine reg add "$X11_KEY" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+trap 'WINEDEBUG=-all wine reg delete "$X11_KEY" /v Managed /f >/dev/null 2>&1; runner_stop; rm -rf "$SCRATCH"' EXIT
 # Every kit in UTF-8; in the other code pages, the kits written for them.
 KITS="$HERE/../kits"
 case "$RUNNER:$#" in
