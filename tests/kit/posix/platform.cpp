@@ -152,7 +152,8 @@ bool RunInstaller(const Launch &launch, const std::function<bool(unsigned long)>
   if (!ended) kill(-child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  if (kill(-child, 0) == 0) {
+  // A group the runner killed may still hold its members a moment, unreaped.
+  if (ended && kill(-child, 0) == 0) {
     shown->problems.push_back("the run left a process behind; it was ended");
     kill(-child, SIGKILL);
   }
