@@ -21,7 +21,8 @@ using kits::Result;
 
 constexpr unsigned kDefaultTimeoutSeconds = 60;
 constexpr unsigned kMaxTimeoutSeconds = 3600;
-constexpr size_t kMaxSecondsDigits = 4;
+constexpr unsigned kMaxCrashes = 1000;
+constexpr size_t kMaxDigits = 4;  // of a number an option takes
 // Held open in the work folder while a runner uses it, and left by one
 // that was stopped: what else stands there then is that runner's.
 const char kLockName[] = "kit_runner.lock";
@@ -31,10 +32,10 @@ struct Options {
   unsigned timeoutMs = kDefaultTimeoutSeconds * 1000;
   std::vector<std::string> kits;
   bool help = false;
-  // Each kit's first run is made whole and timed, then laid out anew and
-  // killed at a random instant within that time, as a crash would; the run
-  // after the kill must still come to the kit's status.
-  bool crash = false;
+  // Each kit's first run is made whole and timed, then so many times laid
+  // out anew and killed at a random instant within that time, as a crash
+  // would; the run after each kill must still come to the kit's status.
+  unsigned crashes = 0;
 };
 
 // A stop (Ctrl-C) ends the run under way, and no kit after it runs.
@@ -58,32 +59,39 @@ void Record(const std::string &lines) {
 int Usage(const std::string &why, int status = 2) {
   if (!why.empty()) Print("kit_runner: " + why);
   Print("usage: kit_runner [--install PROGRAM] [--work FOLDER] [--outcomes FILE]");
-  Print("                  [--timeout SECONDS] [--runner NAME] [--crash] [KIT or FOLDER ...]");
+  Print("                  [--timeout SECONDS] [--runner NAME] [--crash N] [KIT or FOLDER ...]");
   Print("Runs every kit (the folder kits beside it, or those given) with the installer");
   Print("beside it, and prints a line a kit; README.md beside it says more, KITS.md how a");
-  Print("kit is written. --crash kills each kit's run at a random instant, then runs it");
-  Print("again (the crash trials). --help, -h or /? prints this.");
+  Print("kit is written. --crash N kills each kit's run N times at a random instant, and");
+  Print("runs it again each time (the crash trials). --help, -h or /? prints this.");
   return status;
+}
+
+// A whole number from 1 to `most`, which has at most kMaxDigits digits.
+bool Count(const std::string &text, unsigned *count, unsigned most = kMaxCrashes) {
+  if (text.empty() || text.size() > kMaxDigits ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *count = static_cast<unsigned>(std::stoul(text));
+  return *count >= 1 && *count <= most;
 }
 
 // A whole number of seconds, within the runner's limits.
 bool Seconds(const std::string &text, unsigned *ms) {
-  if (text.empty() || text.size() > kMaxSecondsDigits ||
-      text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const unsigned seconds = static_cast<unsigned>(std::stoul(text));
+  unsigned seconds = 0;
+  const bool taken = Count(text, &seconds, kMaxTimeoutSeconds);
   *ms = seconds * 1000;
-  return seconds >= 1 && seconds <= kMaxTimeoutSeconds;
+  return taken;
 }
 
 std::string ParseOptions(const std::vector<std::string> &args, Options *options) {
   const std::vector<std::string> own = PlatformOptions();
-  const char *const valuedOptions[] = {"--install", "--work", "--runner", "--outcomes",
-                                       "--timeout"};
+  const char *const valuedOptions[] = {"--install",  "--work",    "--runner",
+                                       "--outcomes", "--timeout", "--crash"};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
-    if (arg == "--help" || arg == "-h" || arg == "/?" || arg == "--crash") {
-      (arg == "--crash" ? options->crash : options->help) = true;
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      options->help = true;
       continue;
     }
     const bool platform = std::find(own.begin(), own.end(), arg) != own.end();
@@ -103,6 +111,10 @@ std::string ParseOptions(const std::vector<std::string> &args, Options *options)
       options->runner = value;
     } else if (arg == "--outcomes") {
       options->outcomes = FullPath(value);
+    } else if (arg == "--crash") {
+      if (!Count(value, &options->crashes))
+        return "--crash takes a whole number of kills from 1 to " + std::to_string(kMaxCrashes) +
+               ", not " + value;
     } else if (arg == "--timeout") {
       if (!Seconds(value, &options->timeoutMs))
         return "the timeout is a whole number of seconds from 1 to " +
@@ -310,8 +322,9 @@ Result RunKit(const std::string &file, const Options &options, const Setting &se
     Crash whole;
     for (const std::string &problem : RunPhase(k, phase, &outcome, &unsupported, &whole))
       problems.push_back(which + problem);
-    if (options.crash) {
-      if (RemoveTree(k.root)) Crashes(k, whole.tookMs, &problems, &outcome);
+    if (options.crashes > 0) {
+      for (unsigned trial = 0; trial < options.crashes && RemoveTree(k.root) && !Stopping; ++trial)
+        Crashes(k, whole.tookMs, &problems, &outcome);
       break;
     }
   }

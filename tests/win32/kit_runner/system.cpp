@@ -137,7 +137,7 @@ bool Meets(const std::string &need, const Setting &) {
                                "windows-folder", "short-names",    "fixed-process-id",
                                "stale-listings", "linux-files"};
   const char *const hostLays[] = {"mounts", "case-sensitive", "backslash-names"};
-  // Under Wine, emulated here, these kits take a minute together; Wine lists
+  // Under Wine, emulated here, the kits of many units take a minute; Wine lists
   // a link as what it points at, and opens no named pipe as Linux does.
   if (UnderWine() && (need == "many-units" || need == "listed-links" || need == "fifos"))
     return false;
