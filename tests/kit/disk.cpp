@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace kits {
 
@@ -58,10 +57,9 @@ bool WriteFile(const std::string &path, const Entry &entry) {
 }
 
 std::uint64_t HashFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return HashOf(bytes.str());
+  std::string bytes;
+  ReadBytes(path, &bytes);
+  return HashOf(bytes);
 }
 
 void Walk(const std::string &root, const std::string &relative, Snapshot *snapshot) {
@@ -162,20 +160,6 @@ bool ClearDisk(const std::string &root) {
     return ::remove(path);
   };
   return nftw(root.c_str(), remove, kClearFolders, FTW_DEPTH | FTW_PHYS) == 0;
-}
-
-std::vector<std::string> KitFiles(const std::string &folder) {
-  std::vector<std::string> files;
-  if (DIR *dir = opendir(folder.c_str())) {
-    while (const dirent *entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".kit") == 0)
-        files.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 }  // namespace kits

@@ -24,7 +24,4 @@ Snapshot SnapshotDisk(const std::string &root);
 // links.
 bool ClearDisk(const std::string &root);
 
-// Every kit in a folder, sorted by name.
-std::vector<std::string> KitFiles(const std::string &folder);
-
 }  // namespace kits

@@ -303,12 +303,7 @@ std::string DoubleKitFolder(const Kit &kit) {
 }
 
 ErrorTexts DoubleErrorTexts() {
-  ErrorTexts texts;
-  for (const auto &code : ErrorCodes()) {
-    const std::string text = fake::SystemText(code.second);
-    if (!text.empty()) texts[code.second] = text;
-  }
-  return texts;
+  return ErrorTextsOf([](std::uint32_t code) { return fake::SystemText(code); });
 }
 
 std::string DoubleLacks(const Kit &kit) {

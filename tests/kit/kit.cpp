@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -354,12 +355,42 @@ std::string KitWord(const std::string &word) {
   return quoted + "\"";
 }
 
+std::map<std::uint32_t, std::string> ErrorTextsOf(std::string (*text)(std::uint32_t)) {
+  std::map<std::uint32_t, std::string> texts;
+  for (const auto &code : ErrorCodes())
+    if (!text(code.second).empty()) texts[code.second] = text(code.second);
+  return texts;
+}
+
+bool ReadBytes(const std::string &path, std::string *bytes) {
+  const std::filesystem::path at = std::filesystem::u8path(path);
+  std::error_code error;
+  std::ifstream in(at, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  *bytes += read.str();
+  return in && !std::filesystem::is_directory(at, error);
+}
+
+std::vector<std::string> KitFiles(const std::vector<std::string> &given) {
+  std::vector<std::string> files;
+  for (const std::string &path : given) {
+    std::vector<std::string> inFolder;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(std::filesystem::u8path(path), error), end;
+         !error && entry != end; entry.increment(error))
+      if (entry->path().extension() == ".kit") inFolder.push_back(entry->path().u8string());
+    if (error) inFolder.push_back(path);  // no folder: a kit file
+    std::sort(inFolder.begin(), inFolder.end());
+    files.insert(files.end(), inFolder.begin(), inFolder.end());
+  }
+  return files;
+}
+
 bool ReadKit(const std::string &path, Kit *kit, std::string *error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return *error = "cannot read " + path, false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseKit(path, text.str(), kit, error);
+  std::string text;
+  if (!ReadBytes(path, &text)) return *error = "cannot read " + path, false;
+  return ParseKit(path, text, kit, error);
 }
 
 // What Notepad writes first in a file it saves as UTF-8.

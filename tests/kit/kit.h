@@ -119,6 +119,13 @@ std::vector<std::string> NeedsOf(const Kit &kit);
 // A need in words, for a runner's UNSUPPORTED line.
 std::string NeedText(const std::string &need);
 
+// A file's whole bytes, appended to *bytes; its path is UTF-8 on every
+// platform.
+bool ReadBytes(const std::string &path, std::string *bytes);
+// The kit files given: files as they are, folders by their *.kit files,
+// sorted by name.
+std::vector<std::string> KitFiles(const std::vector<std::string> &given);
+
 // Reads a kit file; on a malformed one, returns false with *error set.
 bool ReadKit(const std::string &path, Kit *kit, std::string *error);
 // Reads a kit from its text, as the file `path` holds it.
@@ -135,6 +142,8 @@ constexpr char kDishonestCall[] = "dishonest";
 constexpr std::uint32_t kDishonestCode = 0;
 std::uint32_t ErrorCode(const std::string &name);
 const std::vector<std::pair<std::string, std::uint32_t>> &ErrorCodes();
+// The texts a platform's `text` gives the codes kits name, where it has one.
+std::map<std::uint32_t, std::string> ErrorTextsOf(std::string (*text)(std::uint32_t));
 
 // A file's content as written in a kit: "random:128M" is that many
 // pseudo-random bytes, the same on every run.

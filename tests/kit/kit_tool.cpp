@@ -36,13 +36,7 @@ namespace {
 
 // The kit files that the arguments from `first` on name.
 std::vector<std::string> KitArguments(int argc, char **argv, int first) {
-  std::vector<std::string> files;
-  for (int i = first; i < argc; ++i) {
-    const std::vector<std::string> inFolder = KitFiles(argv[i]);
-    if (inFolder.empty()) files.push_back(argv[i]);
-    files.insert(files.end(), inFolder.begin(), inFolder.end());
-  }
-  return files;
+  return KitFiles({argv + first, argv + argc});
 }
 
 // A name given on the command line, with \xNN escapes.

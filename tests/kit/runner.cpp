@@ -300,7 +300,7 @@ Result RunKit(const std::string &file, const Options &options, const Setting &se
   kits::Kit kit;
   std::string text, error;
   const std::string name = file.substr(file.rfind(Separator()) + 1);
-  if (!ReadText(file, &text) || !kits::ParseKit(file, text, &kit, &error))
+  if (!kits::ReadBytes(file, &text) || !kits::ParseKit(file, text, &kit, &error))
     return Report(name, kFailed, {error.empty() ? "cannot read it" : error});
   // A kit this runner cannot run gets its line too, with what it needs.
   KitRun k{kit, options, setting, "", "", ""};
@@ -382,7 +382,7 @@ int RunKits(const std::vector<std::string> &args) {
   if (options.help) return Usage("", 0);
   // Faults of the setup are told once, before any kit.
   std::string installer;
-  if (!ReadText(options.install, &installer))
+  if (!kits::ReadBytes(options.install, &installer))
     return Usage("no installer to run at " + options.install +
                  ": build it, or give --install the path of the installer");
   if (!IsProgram(installer))
@@ -393,7 +393,7 @@ int RunKits(const std::vector<std::string> &args) {
     if (!options.work.empty() && Inside(options.work, kits))
       return Usage("the work folder lies inside the kits' folder " + kits);
   }
-  const std::vector<std::string> files = KitFiles(options.kits);
+  const std::vector<std::string> files = kits::KitFiles(options.kits);
   if (files.empty()) return Usage("no kits in " + options.kits.front());
   if (options.work.empty()) options.work = FreshTempFolder();
   // A work folder the runner makes goes at the end; one given stays, empty.

@@ -32,11 +32,6 @@ bool Exists(const std::string &path);
 bool IsFolder(const std::string &path);
 // Whether `path` lies in `folder` (or is it), as the platform names files.
 bool Inside(const std::string &path, const std::string &folder);
-// A file's whole bytes, appended to *text.
-bool ReadText(const std::string &path, std::string *text);
-// The kit files given: files as they are, folders by their *.kit files,
-// sorted by name.
-std::vector<std::string> KitFiles(const std::vector<std::string> &given);
 // A new folder's path for the runner's own, under the temporary folder.
 std::string FreshTempFolder();
 bool EmptyFolder(const std::string &folder);

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "tests/kit/runner.h"
 
@@ -41,29 +39,6 @@ bool Inside(const std::string &path, const std::string &folder) {
     if (at == at.parent_path()) break;
   }
   return false;
-}
-
-bool ReadText(const std::string &path, std::string *text) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  *text += bytes.str();
-  return in && !IsFolder(path);
-}
-
-std::vector<std::string> KitFiles(const std::vector<std::string> &given) {
-  std::vector<std::string> files;
-  for (const std::string &path : given) {
-    std::vector<std::string> inFolder;
-    std::error_code error;
-    for (fs::directory_iterator entry(PathOf(path), error), end; !error && entry != end;
-         entry.increment(error))
-      if (entry->path().extension() == ".kit") inFolder.push_back(entry->path().u8string());
-    if (!IsFolder(path)) inFolder.push_back(path);
-    std::sort(inFolder.begin(), inFolder.end());
-    files.insert(files.end(), inFolder.begin(), inFolder.end());
-  }
-  return files;
 }
 
 std::string FreshTempFolder() {

@@ -33,7 +33,7 @@ void OnSignal(int) {
   if (StopRunner != nullptr) StopRunner();
 }
 
-std::string StandInText(DWORD code) {
+std::string StandInText(std::uint32_t code) {
   char text[kTextMax];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 code, 0, text, sizeof text, nullptr);
@@ -72,10 +72,7 @@ Setting ReadSetting(const std::string &, const std::string &work) {
            statfs(work.c_str(), &disk) == 0 ? static_cast<unsigned long>(disk.f_type) : 0UL);
   setting.system = std::string("Linux ") + (uname(&system) == 0 ? system.release : "?") +
                    ", the stand-in's code page 65001, work folder on file system " + type;
-  for (const auto &code : kits::ErrorCodes()) {
-    const std::string text = StandInText(code.second);
-    if (!text.empty()) setting.errors[code.second] = text;
-  }
+  setting.errors = kits::ErrorTextsOf(StandInText);
   return setting;
 }
 

@@ -85,6 +85,16 @@ std::string TakeOption(const std::string &option, const std::string &value) {
 
 namespace {
 
+std::string SystemText(DWORD code) {
+  wchar_t text[kTextSize];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, kTextSize, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+    --length;
+  return Utf8(std::wstring(text, length));
+}
+
 // The code page the installer runs in: UTF-8 where its manifest asks for it
 // and Windows takes that (10 1903 and later; Wine always), the system's
 // otherwise.
@@ -125,7 +135,7 @@ Setting ReadSetting(const std::string &install, const std::string &work) {
   setting.system = system + ", ANSI code page " + std::to_string(GetACP()) + ", the installer's " +
                    std::to_string(setting.installerCodePage) + ", work folder on " +
                    FileSystemOf(Wide(work)) + ", long paths " + (LongPaths ? "on" : "off");
-  setting.errors = SystemErrorTexts();
+  setting.errors = kits::ErrorTextsOf([](std::uint32_t code) { return SystemText(code); });
   return setting;
 }
 
@@ -169,29 +179,6 @@ void AfterRun(Shown *shown) {
   ReadTrace(shown->processId, ImageBase(), ImageSize(), CodePage, &shown->run, &shown->problems);
   const std::string made = MadeSince(MadeBefore);
   if (!made.empty()) shown->problems.push_back("made in a folder of Windows' own: " + made);
-}
-
-namespace {
-
-std::string SystemText(DWORD code) {
-  wchar_t text[kTextSize];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, text, kTextSize, nullptr);
-  while (length > 0 &&
-         (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
-    --length;
-  return Utf8(std::wstring(text, length));
-}
-
-}  // namespace
-
-kits::ErrorTexts SystemErrorTexts() {
-  kits::ErrorTexts texts;
-  for (const auto &code : kits::ErrorCodes()) {
-    const std::string text = SystemText(code.second);
-    if (!text.empty()) texts[code.second] = text;
-  }
-  return texts;
 }
 
 std::string ErrorText(unsigned long code) {

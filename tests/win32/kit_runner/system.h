@@ -10,9 +10,6 @@
 
 namespace runner {
 
-// The system's own text for each error code kits name, without its line
-// break, as the installer's box shows it.
-kits::ErrorTexts SystemErrorTexts();
 // The system's own text for an error code, without its line break; its
 // number where it has none.
 std::string ErrorText(unsigned long code);

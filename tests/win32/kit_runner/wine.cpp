@@ -141,7 +141,6 @@ std::string TakeWineOption(const std::string &option, const std::string &value) 
   return "";
 }
 
-bool Relayed() { return !Relay.empty(); }
 bool HostTool() { return !Tool.empty(); }
 bool HostLays() { return ThroughHost; }
 void LetHostLay(bool host) { ThroughHost = host; }

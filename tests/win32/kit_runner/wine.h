@@ -23,7 +23,6 @@ std::string WineVersion();
 // The options the Wine lanes give: --relay FILE (the trace Wine writes of
 // each run) and --host-tool PATH (the host's kit_tool).
 std::string TakeWineOption(const std::string &option, const std::string &value);
-bool Relayed();
 bool HostTool();
 
 // Whether the host's kit_tool lays out the kit under way, and readies it to
